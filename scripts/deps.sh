@@ -1,0 +1,35 @@
+# Sourced by the project's scripts: installs the Debian packages a step needs.
+# As root they are installed with apt-get; otherwise the exact command is printed.
+
+BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev)
+
+missing_packages() {
+  local pkg
+  for pkg in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+      printf '%s ' "$pkg"
+    fi
+  done
+}
+
+ensure_packages() {
+  local missing
+  missing=$(missing_packages "$@")
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: $missing"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -q </dev/null >/dev/null || { echo "apt-get update failed" >&2; return 1; }
+    # shellcheck disable=SC2086
+    apt-get install -y -q --no-install-recommends $missing </dev/null >/dev/null ||
+      { echo "apt-get install $missing failed" >&2; return 1; }
+  else
+    echo "Missing packages. Install them with:" >&2
+    echo "  sudo apt-get install $missing" >&2
+    return 1
+  fi
+}
+
+build_jobs() {
+  nproc 2>/dev/null || echo 2
+}

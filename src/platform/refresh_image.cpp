@@ -1,0 +1,83 @@
+#include "refresh_image.hpp"
+
+#include <array>
+
+#include "text_font.hpp"
+#include "text_screen.hpp"
+
+namespace platform {
+namespace {
+
+using Colour = std::array<std::uint8_t, 3>;
+
+Colour entryColour(const Palette& palette, std::size_t entry) {
+  return {dacToByte(palette[entry * 3]), dacToByte(palette[entry * 3 + 1]),
+          dacToByte(palette[entry * 3 + 2])};
+}
+
+void renderGraphics(const Refresh& refresh, RgbImage& out) {
+  std::array<Colour, PaletteEntries> colours;
+  for (std::size_t e = 0; e < PaletteEntries; ++e) colours[e] = entryColour(refresh.palette, e);
+  out.width = ScreenWidth;
+  out.height = ScreenHeight;
+  out.rgb.resize(ScreenBytes * 3);
+  std::uint8_t* dst = out.rgb.data();
+  for (std::size_t i = 0; i < ScreenBytes && i < refresh.pixels.size(); ++i) {
+    const Colour& c = colours[refresh.pixels[i]];
+    *dst++ = c[0];
+    *dst++ = c[1];
+    *dst++ = c[2];
+  }
+}
+
+void renderText(const Refresh& refresh, RgbImage& out) {
+  std::array<Colour, 16> colours;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = entryColour(refresh.palette, TextColourEntries[i]);
+  }
+  out.width = TextPixelWidth;
+  out.height = TextPixelHeight;
+  out.rgb.resize(TextPixelWidth * TextPixelHeight * 3);
+  for (std::size_t row = 0; row < TextRows; ++row) {
+    for (std::size_t column = 0; column < TextColumns; ++column) {
+      const std::size_t cell = (row * TextColumns + column) * 2;
+      if (cell + 1 >= refresh.pixels.size()) return;
+      const TextGlyph& glyph = textGlyph(refresh.pixels[cell]);
+      const std::uint8_t attribute = refresh.pixels[cell + 1];
+      const Colour& fg = colours[attribute & 0x0F];
+      // Bit 7 is the blink bit, so the background has eight colours.
+      const Colour& bg = colours[(attribute >> 4) & 0x07];
+      for (std::size_t y = 0; y < TextCellHeight; ++y) {
+        std::uint8_t* dst =
+            out.rgb.data() +
+            ((row * TextCellHeight + y) * TextPixelWidth + column * TextCellWidth) * 3;
+        for (std::size_t x = 0; x < TextCellWidth; ++x) {
+          // The ninth column stays background for the printable codes.
+          const bool on = x < 8 && ((glyph[y] >> (7 - x)) & 1U) != 0;
+          const Colour& c = on ? fg : bg;
+          *dst++ = c[0];
+          *dst++ = c[1];
+          *dst++ = c[2];
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void renderRefresh(const Refresh& refresh, RgbImage& out) {
+  if (refresh.mode == GraphicsMode) {
+    renderGraphics(refresh, out);
+  } else {
+    renderText(refresh, out);
+  }
+}
+
+RgbImage renderRefresh(const Refresh& refresh) {
+  RgbImage image;
+  renderRefresh(refresh, image);
+  return image;
+}
+
+}  // namespace platform

@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "frame/key_help.hpp"
+#include "intro_run.hpp"
+#include "resources/data/scroll_text.hpp"
+
+namespace {
+
+using platform::ScheduledKey;
+using testing_support::FrameSnapshot;
+using testing_support::IntroRun;
+using testing_support::runIntro;
+
+constexpr std::uint64_t FirstMainLoopRefresh = 129;
+
+std::vector<ScheduledKey> keysAt(std::uint64_t refresh, const std::string& codes) {
+  std::vector<ScheduledKey> keys;
+  for (char c : codes) keys.push_back({refresh, static_cast<std::uint8_t>(c)});
+  return keys;
+}
+
+const FrameSnapshot& frameAt(const IntroRun& run, std::uint64_t refresh) {
+  const auto it = std::find_if(run.frames.begin(), run.frames.end(),
+                               [&](const FrameSnapshot& f) { return f.refresh == refresh; });
+  EXPECT_NE(it, run.frames.end()) << "no main-loop frame showed refresh " << refresh;
+  return *it;
+}
+
+TEST(KeyHelp, IsNineLinesOfThirtyFourCharactersEachEndedByCrLf) {
+  const std::vector<std::string> lines = {
+      std::string(34, ' '),
+      "  KEYS:  +/- Change scroll speed  ",
+      "         [SPACE] Hurry scroll     ",
+      "         [ENTER] Next message     ",
+      std::string(34, ' '),
+      "         1-4 Set Detail Level     ",
+      std::string(34, ' '),
+      " This version should work better. ",
+      std::string(34, ' '),
+  };
+  std::string expected;
+  for (const std::string& line : lines) {
+    ASSERT_EQ(line.size(), 34U);
+    expected += line + "\r\n";
+  }
+  expected += "$";
+  EXPECT_EQ(std::string(frame::KeyHelp), expected);
+}
+
+TEST(Run, ExitKeyAfterRefresh300GivesTextFadeFadeInMainLoopAndFadeOut) {
+  const IntroRun run = runIntro(keysAt(300, "\x1b"), 10000);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 0);
+  // 64 text fade + 64 fade-in + 172 main-loop frames (refreshes 129 to 300) + 64 fade-out.
+  EXPECT_EQ(run.refreshes, 364U);
+  ASSERT_EQ(run.modes.size(), 364U);
+  for (std::size_t i = 0; i < 64; ++i) EXPECT_EQ(run.modes[i], platform::TextMode) << i;
+  for (std::size_t i = 64; i < 364; ++i) EXPECT_EQ(run.modes[i], platform::GraphicsMode) << i;
+  ASSERT_EQ(run.frames.size(), 172U);
+  EXPECT_EQ(run.frames.front().refresh, FirstMainLoopRefresh);
+  EXPECT_EQ(run.frames.back().refresh, 300U);
+  EXPECT_EQ(run.finalMode, platform::TextMode);
+}
+
+TEST(Run, EveryMainLoopFrameIsOneRefreshAtEveryDetailLevel) {
+  for (const char level : std::string("1234")) {
+    std::vector<ScheduledKey> keys = keysAt(0, std::string(1, level));
+    keys.push_back({250, 0x1b});
+    const IntroRun run = runIntro(keys, 10000);
+    ASSERT_TRUE(run.ended) << level;
+    EXPECT_EQ(run.refreshes, 250U + 64U) << level;
+    for (std::size_t i = 0; i < run.frames.size(); ++i) {
+      EXPECT_EQ(run.frames[i].refresh, FirstMainLoopRefresh + i) << level;
+    }
+  }
+}
+
+TEST(Run, KeyHelpStandsOnTheTextScreenDuringTheTextFade) {
+  platform::HeadlessDisplay display;
+  std::vector<std::string> rows;
+  display.setRefreshListener([&](const platform::Refresh& refresh) {
+    if (refresh.number != 1) return;
+    for (std::size_t r = 0; r < platform::TextRows; ++r) {
+      std::string row;
+      for (std::size_t c = 0; c < platform::TextColumns; ++c) {
+        row += static_cast<char>(refresh.pixels[(r * platform::TextColumns + c) * 2]);
+      }
+      rows.push_back(row);
+    }
+    throw platform::RefreshLimitReached{};
+  });
+  frame::Intro intro(display);
+  EXPECT_THROW(intro.run(), platform::RefreshLimitReached);
+  ASSERT_EQ(rows.size(), platform::TextRows);
+  EXPECT_EQ(rows[1].substr(0, 34), "  KEYS:  +/- Change scroll speed  ");
+  EXPECT_EQ(rows[7].substr(0, 34), " This version should work better. ");
+  for (std::size_t r = 9; r < platform::TextRows; ++r) {
+    EXPECT_EQ(rows[r], std::string(80, ' ')) << r;
+  }
+  EXPECT_EQ(display.textScreen().cursorRow(), 9U);
+  EXPECT_EQ(display.textScreen().cursorColumn(), 0U);
+}
+
+struct KeyCase {
+  const char* name;
+  std::string setup;  // typed before the run, read in the first frames
+  std::uint8_t key;   // typed after the setup keys are read
+  std::function<void(const FrameSnapshot& before, const FrameSnapshot& after)> check;
+};
+
+class KeyTable : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeyTable, ActsOnTheKey) {
+  const KeyCase& c = GetParam();
+  // Setup keys are read one per frame from refresh 129; the key itself comes later.
+  const std::uint64_t keyRefresh = FirstMainLoopRefresh + c.setup.size() + 5;
+  std::vector<ScheduledKey> keys = keysAt(0, c.setup);
+  keys.push_back({keyRefresh, c.key});
+  const IntroRun run = runIntro(keys, keyRefresh + 10);
+  EXPECT_FALSE(run.ended);
+  c.check(frameAt(run, keyRefresh - 1), frameAt(run, keyRefresh));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyTable,
+    ::testing::Values(
+        KeyCase{"PlusRaisesSpeed", "", '+',
+                [](auto& b, auto& a) { EXPECT_EQ(a.speed, b.speed + 1); }},
+        KeyCase{"PlusAt14Stays14", "++++++++++", '+',
+                [](auto& b, auto& a) {
+                  EXPECT_EQ(b.speed, 14);
+                  EXPECT_EQ(a.speed, 14);
+                }},
+        KeyCase{"MinusLowersSpeed", "", '-',
+                [](auto& b, auto& a) { EXPECT_EQ(a.speed, b.speed - 1); }},
+        KeyCase{"MinusAt0Stays0", "----", '-',
+                [](auto& b, auto& a) {
+                  EXPECT_EQ(b.speed, 0);
+                  EXPECT_EQ(a.speed, 0);
+                }},
+        KeyCase{"SpaceAtSpeed0MovesOnOneCharacter", "----", ' ',
+                [](auto& b, auto& a) { EXPECT_EQ(a.startIndex, b.startIndex + 1); }},
+        KeyCase{"EnterSetsHoldTimerTo5", "", '\r',
+                [](auto&, auto& a) { EXPECT_EQ(a.holdTimer, 5); }},
+        KeyCase{"OneSelectsLevel0", "", '1', [](auto&, auto& a) { EXPECT_EQ(a.detailLevel, 0); }},
+        KeyCase{"TwoSelectsLevel1", "", '2', [](auto&, auto& a) { EXPECT_EQ(a.detailLevel, 1); }},
+        KeyCase{"ThreeSelectsLevel2", "1", '3',
+                [](auto&, auto& a) { EXPECT_EQ(a.detailLevel, 2); }},
+        KeyCase{"FourSelectsLevel3", "1", '4',
+                [](auto&, auto& a) { EXPECT_EQ(a.detailLevel, 3); }}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
+
+class ExitKey : public ::testing::TestWithParam<std::uint8_t> {};
+
+TEST_P(ExitKey, EndsTheRunWithCode0AfterTheFadeOut) {
+  const IntroRun run = runIntro({{200, GetParam()}}, 10000);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.refreshes, 200U + 64U);
+  EXPECT_EQ(run.finalMode, platform::TextMode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ExitKey,
+                         ::testing::Values(0x00, '0', '5', '9', '=', 'a', 'Z', 0x1B, 0x09, 0x08,
+                                           0x7F, 0xFF));
+
+TEST(Keys, SpacePressedPastTheLastCharacterWrapsToTheStart) {
+  const std::size_t characters = resources::ScrollText.size() - 1;
+  std::vector<ScheduledKey> keys = keysAt(0, "----");
+  for (std::size_t i = 0; i < characters + 2; ++i) keys.push_back({200, ' '});
+  const IntroRun run = runIntro(keys, 200 + characters + 10);
+  bool wrapped = false;
+  for (std::size_t i = 1; i < run.frames.size(); ++i) {
+    const FrameSnapshot& before = run.frames[i - 1];
+    const FrameSnapshot& after = run.frames[i];
+    if (after.refresh < 200 || before.keysQueued == 0) continue;
+    if (before.startIndex + 1U == characters) {
+      EXPECT_EQ(after.startIndex, 0U);
+      wrapped = true;
+    } else {
+      EXPECT_EQ(after.startIndex, before.startIndex + 1U);
+    }
+  }
+  EXPECT_TRUE(wrapped);
+}
+
+TEST(Keys, TypedDuringTheStartUpFadesAreReadFromTheFirstFrameOnePerFrame) {
+  const IntroRun run = runIntro({{0, '+'}, {10, '+'}, {100, '-'}}, 140);
+  ASSERT_GE(run.frames.size(), 4U);
+  EXPECT_EQ(run.frames[0].refresh, FirstMainLoopRefresh);
+  EXPECT_EQ(run.frames[0].speed, 5);
+  EXPECT_EQ(run.frames[1].speed, 6);
+  EXPECT_EQ(run.frames[2].speed, 5);
+  EXPECT_EQ(run.frames[3].speed, 5);
+}
+
+TEST(Keys, ThreeKeysTypedInOneFrameAreReadInThreeFrames) {
+  const IntroRun run = runIntro(keysAt(200, "+-+"), 210);
+  EXPECT_EQ(frameAt(run, 199).speed, 4);
+  EXPECT_EQ(frameAt(run, 200).speed, 5);
+  EXPECT_EQ(frameAt(run, 201).speed, 4);
+  EXPECT_EQ(frameAt(run, 202).speed, 5);
+}
+
+TEST(Keys, KeysAfterAnExitKeyAreNeverRead) {
+  const IntroRun run = runIntro(keysAt(200, "+\x1b+"), 10000);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(frameAt(run, 200).speed, 5);
+  EXPECT_EQ(run.frames.back().refresh, 201U);
+  EXPECT_EQ(run.frames.back().keysQueued, 1U);
+  EXPECT_EQ(run.refreshes, 201U + 64U);
+}
+
+TEST(Keys, OneClearsRows185To199EveryTimeItIsPressed) {
+  std::vector<ScheduledKey> keys = {{150, '1'}, {170, '1'}};
+  std::vector<std::uint64_t> checked;
+  testing_support::runIntro(
+      keys, 180,
+      [&](const frame::IntroState&, platform::HeadlessDisplay& display) {
+        const std::uint64_t r = display.refreshCount();
+        if (r != 150 && r != 170) return;
+        const auto& vm = display.videoMemory();
+        EXPECT_TRUE(std::all_of(vm.begin() + 185 * 320, vm.begin() + 200 * 320,
+                                [](std::uint8_t p) { return p == 0; }))
+            << "refresh " << r;
+        EXPECT_NE(vm[184 * 320 + 5], 0) << "row 184 is not cleared";
+        EXPECT_NE(vm[200 * 320 + 5], 0) << "the hidden rows are not cleared";
+        checked.push_back(r);
+      },
+      [](const platform::Refresh& refresh, platform::HeadlessDisplay& display) {
+        // Dirty the rows right before the frame's key poll.
+        if (refresh.number == 150 || refresh.number == 170) {
+          auto& vm = display.videoMemory();
+          std::fill(vm.begin() + 184 * 320, vm.begin() + 201 * 320, std::uint8_t{0xAA});
+        }
+      });
+  EXPECT_EQ(checked, (std::vector<std::uint64_t>{150, 170}));
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "key_script.hpp"
+#include "options.hpp"
+
+namespace {
+
+TEST(KeyScript, ParsesTokensInOrderWithNamedKeys) {
+  const record::KeyScriptResult r =
+      record::parseKeyScript("0:+  65:Space 65:Enter 300:Esc 9:F5 9::");
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  ASSERT_EQ(r.keys.size(), 6U);
+  const std::vector<std::pair<std::uint64_t, std::uint8_t>> expected = {
+      {0, '+'}, {65, 0x20}, {65, 0x0D}, {300, 0x1B}, {9, 0}, {9, ':'}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(r.keys[i].afterRefresh, expected[i].first) << i;
+    EXPECT_EQ(r.keys[i].code, expected[i].second) << i;
+  }
+}
+
+TEST(KeyScript, NamesEveryKeyOfTheTable) {
+  const std::vector<std::pair<std::string, int>> keys = {
+      {"Space", 0x20}, {"Enter", 0x0D}, {"Esc", 0x1B}, {"Tab", 0x09}, {"Backspace", 0x08},
+      {"F1", 0},       {"F12", 0},      {"Up", 0},     {"Down", 0},   {"Left", 0},
+      {"Right", 0},    {"Home", 0},     {"End", 0},    {"a", 'a'},    {"~", '~'}};
+  for (const auto& [name, code] : keys) {
+    const auto parsed = record::keyCode(name);
+    ASSERT_TRUE(parsed.has_value()) << name;
+    EXPECT_EQ(*parsed, code) << name;
+  }
+}
+
+TEST(KeyScript, RefusesABadTokenAndNamesIt) {
+  for (const std::string bad : {"12", "x:+", ":+", "5:", "5:Spacebar", "-1:+", "5:F13", "5:ab"}) {
+    const record::KeyScriptResult r = record::parseKeyScript("1:+ " + bad + " 2:-");
+    EXPECT_TRUE(r.keys.empty()) << bad;
+    EXPECT_NE(r.error.find("\"" + bad + "\""), std::string::npos) << r.error;
+  }
+}
+
+TEST(Selection, ParsesNumbersAndRanges) {
+  std::string error;
+  const auto s = record::parseSelection("1,65-70,300", error);
+  ASSERT_TRUE(s.has_value()) << error;
+  for (std::uint64_t r : {1, 65, 66, 70, 300}) EXPECT_TRUE(s->contains(r)) << r;
+  for (std::uint64_t r : {0, 2, 64, 71, 299, 301}) EXPECT_FALSE(s->contains(r)) << r;
+}
+
+TEST(Selection, RefusesWhatDoesNotParse) {
+  for (const char* bad : {"", "1,", "a", "5-", "-5", "7-3", "1,,2", "1;2"}) {
+    std::string error;
+    EXPECT_FALSE(record::parseSelection(bad, error).has_value()) << bad;
+    EXPECT_NE(error.find("--select"), std::string::npos);
+  }
+}
+
+TEST(Options, ReportsTheOptionThatIsWrong) {
+  const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases = {
+      {{"--frobnicate"}, "--frobnicate"},       {{"--raw"}, "--raw: missing value"},
+      {{"--refreshes", "ten"}, "--refreshes"},  {{"--refreshes", "0"}, "--refreshes"},
+      {{"--keys", "1:+ nonsense"}, "nonsense"}, {{"--select", "1-", "--png", "d"}, "--select"},
+      {{"--select", "1"}, "--select"},
+  };
+  for (const auto& [args, needle] : cases) {
+    const record::ParseResult r = record::parseOptions(args);
+    EXPECT_NE(r.error.find(needle), std::string::npos) << needle << " / " << r.error;
+  }
+}
+
+TEST(Options, CollectsTheRunsSettings) {
+  const record::ParseResult r =
+      record::parseOptions({"--keys", "300:Esc", "--refreshes", "500", "--raw", "run.bin", "--png",
+                            "out", "--select", "1-3"});
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  EXPECT_EQ(r.options.keys.size(), 1U);
+  EXPECT_EQ(*r.options.refreshes, 500U);
+  EXPECT_EQ(*r.options.rawFile, "run.bin");
+  EXPECT_EQ(*r.options.pngDir, "out");
+  EXPECT_TRUE(r.options.select->contains(2));
+}
+
+}  // namespace
