@@ -1,7 +1,10 @@
 # Sourced by the project's scripts: installs the Debian packages a step needs.
 # As root they are installed with apt-get; otherwise the exact command is printed.
 
-BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev)
+BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
+  libgif-dev libsdl2-dev)
+# What the end-to-end tests drive: a virtual X server, key typing, screen capture, video.
+TEST_PACKAGES=(xvfb xauth xdotool x11-apps ffmpeg)
 
 missing_packages() {
   local pkg

@@ -1,0 +1,2 @@
+// Benchmarks of the palette subsystem.
+#include <benchmark/benchmark.h>

@@ -1,0 +1,2 @@
+// Benchmarks of the panel subsystem.
+#include <benchmark/benchmark.h>

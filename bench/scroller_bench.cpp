@@ -1,0 +1,2 @@
+// Benchmarks of the scroller subsystem.
+#include <benchmark/benchmark.h>

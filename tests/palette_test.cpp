@@ -1,0 +1,2 @@
+// Tests of the palette subsystem.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// Tests of the panel subsystem.
+#include <gtest/gtest.h>

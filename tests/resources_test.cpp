@@ -1,0 +1,2 @@
+// Tests of the resources subsystem.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// Tests of the scroller subsystem.
+#include <gtest/gtest.h>
