@@ -112,6 +112,8 @@ struct KeyCase {
   std::function<void(const FrameSnapshot& before, const FrameSnapshot& after)> check;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
 class KeyTable : public ::testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyTable, ActsOnTheKey) {
