@@ -15,7 +15,8 @@ IntroState::IntroState(platform::Platform& platform)
 
 void Intro::run() {
   startUp();
-  mainLoop();
+  while (runFrame()) {
+  }
   shutDown();
 }
 
@@ -64,21 +65,19 @@ void Intro::startUp() {
   s.panel.clearPanelText();
 }
 
-void Intro::mainLoop() {
+bool Intro::runFrame() {
   IntroState& s = *state_;
-  for (;;) {
-    s.scroller.scrollerFrame(s.DetailLevel);
-    s.panel.messagePanelFrame();
-    if (s.DetailLevel >= 2) {
-      s.swing.colourSwingFrame();
-    } else {
-      platform_.waitForNextRefresh();
-    }
-    bool keepRunning = true;
-    if (platform_.keyWaiting()) keepRunning = actOnKey(platform_.readKey());
-    if (frameListener_) frameListener_(s);
-    if (!keepRunning) return;
+  s.scroller.scrollerFrame(s.DetailLevel);
+  s.panel.messagePanelFrame();
+  if (s.DetailLevel >= 2) {
+    s.swing.colourSwingFrame();
+  } else {
+    platform_.waitForNextRefresh();
   }
+  bool keepRunning = true;
+  if (platform_.keyWaiting()) keepRunning = actOnKey(platform_.readKey());
+  if (frameListener_) frameListener_(s);
+  return keepRunning;
 }
 
 bool Intro::actOnKey(std::uint8_t code) {

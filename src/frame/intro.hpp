@@ -47,6 +47,12 @@ class Intro {
   // Runs the whole intro; ends through exitToDos, which throws platform::ProgramExit.
   [[noreturn]] void run();
 
+  // The pieces of run(), for benchmarks and tests that drive frames one at a time.
+  void startUp();
+  // One main-loop frame; false once a key without a meaning was read.
+  bool runFrame();
+  [[noreturn]] void shutDown();
+
   // Null until the work buffers have been obtained.
   const IntroState* state() const { return state_.get(); }
   Phase phase() const { return phase_; }
@@ -56,9 +62,6 @@ class Intro {
   }
 
  private:
-  void startUp();
-  void mainLoop();
-  [[noreturn]] void shutDown();
   // False for a key without a meaning.
   bool actOnKey(std::uint8_t code);
 
