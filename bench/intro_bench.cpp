@@ -1,0 +1,23 @@
+// Whole main-loop frames on the headless display, as the intro runs them.
+#include <benchmark/benchmark.h>
+
+#include "frame/intro.hpp"
+#include "platform/headless_display.hpp"
+
+namespace {
+
+void BM_MainLoopFrame(benchmark::State& state) {
+  platform::HeadlessDisplay display;
+  frame::Intro intro(display);
+  intro.startUp();
+  // The detail keys are '1' to '4' for levels 0 to 3.
+  display.typeKey(static_cast<std::uint8_t>('1' + state.range(0)));
+  intro.runFrame();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(intro.runFrame());
+  }
+  state.SetLabel("DetailLevel " + std::to_string(state.range(0)));
+}
+BENCHMARK(BM_MainLoopFrame)->DenseRange(0, 3);
+
+}  // namespace
