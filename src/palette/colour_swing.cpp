@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <span>
 
+#include "palette/accumulator.hpp"
+
 namespace palette {
 
 namespace {
@@ -48,9 +50,7 @@ void ColourSwing::prepareSwing() {
 void ColourSwing::swingStep() {
   Palette& current = fader_.CurrentPalette;
   for (std::size_t j = 0; j < SwingComponents; ++j) {
-    const unsigned sum = static_cast<unsigned>(SwingAccumulators[j]) + SwingSteps[j];
-    SwingAccumulators[j] = static_cast<std::uint8_t>(sum % 256U);
-    if (sum < 256U) continue;
+    if (!accumulate(SwingAccumulators[j], SwingSteps[j])) continue;
     std::uint8_t& component = current[SwingFirstComponent + j];
     if (component < SwingTarget[j]) {
       ++component;

@@ -1,18 +1,8 @@
 #include "palette/fader.hpp"
 
+#include "palette/accumulator.hpp"
+
 namespace palette {
-
-namespace {
-
-// Adds the rate to the accumulator in 8 bits and reports the carry out: one palette unit
-// gathered.
-bool accumulate(std::uint8_t& accumulator, std::uint8_t step) {
-  const unsigned sum = static_cast<unsigned>(accumulator) + step;
-  accumulator = static_cast<std::uint8_t>(sum % 256U);
-  return sum >= 256U;
-}
-
-}  // namespace
 
 void Fader::prepareFade() {
   for (std::size_t i = 0; i < PaletteBytes; ++i) {
