@@ -21,7 +21,8 @@ constexpr std::uint8_t SecondSeparatorColour = 5;
 
 constexpr std::size_t LineCharacters = 24;
 constexpr std::int16_t OriginAfterStep = -185;
-// Line positions from here on (as unsigned words) count as the line's right half.
+// Taken as an unsigned word, a line position below this is on the right half of the line;
+// a negative one wraps far above it.
 constexpr std::uint16_t RightHalfEnd = 1792;
 constexpr std::int32_t CharacterHeight = -41;  // above the middle row
 constexpr std::int32_t MiddleColumn = 160;
