@@ -49,9 +49,9 @@ int main(int argc, char** argv) {
     } catch (const packer::PackError& e) {
       // The font and logo messages name the glyph or pixel; say which source it is in.
       const std::string what = e.what();
-      throw packer::PackError((what.rfind("logo", 0) == 0 ? std::string(argv[2])
+      throw packer::PackError((what.rfind("logo", 0) == 0      ? std::string(argv[2])
                                : what.rfind("palette", 0) == 0 ? std::string("palette")
-                                                                : fontPath) +
+                                                               : fontPath) +
                               ": " + what);
     }
     writeText(argv[3], packer::blockAsCpp(block));

@@ -43,7 +43,9 @@ struct Colour {
   int r, g, b;
 };
 
-Colour entry(const Palette& p, std::size_t i) { return {p[i * 3], p[i * 3 + 1], p[i * 3 + 2]}; }
+Colour entry(const Palette& p, std::size_t i) {
+  return {p[i * 3], p[i * 3 + 1], p[i * 3 + 2]};
+}
 
 void setEntry(Palette& p, std::size_t i, Colour c) {
   p[i * 3] = static_cast<std::uint8_t>(c.r);
@@ -130,8 +132,8 @@ Font parseFont(std::string_view text, std::string_view sourceName) {
       continue;
     }
     if (line.empty() || line.front() == '#') continue;
-    if (line.substr(0, 6) != "glyph ") fail("expected \"glyph CODE CHAR\", found \"" +
-                                            std::string(line) + "\"");
+    if (line.substr(0, 6) != "glyph ")
+      fail("expected \"glyph CODE CHAR\", found \"" + std::string(line) + "\"");
     std::istringstream header{std::string(line.substr(6))};
     int code = 0;
     std::string character;
@@ -167,8 +169,9 @@ void checkFont(const Font& font) {
   for (std::size_t index = 0; index < GlyphCount; ++index) {
     const Glyph& glyph = font[index];
     const bool picture = index >= FirstPictureGlyph;
-    const std::size_t lastColumn =
-        index == 'M' - 32 || index == 'W' - 32 ? 14 : isLetterOrDigit(index) ? 13 : 14;
+    const std::size_t lastColumn = index == 'M' - 32 || index == 'W' - 32 ? 14
+                                   : isLetterOrDigit(index)               ? 13
+                                                                          : 14;
     bool any = false;
     for (std::size_t row = 0; row < GlyphHeight; ++row) {
       for (std::size_t col = 0; col < GlyphWidth; ++col) {
@@ -200,8 +203,8 @@ void checkFont(const Font& font) {
 
 void checkLogo(const Image& logo) {
   if (logo.width != LogoWidth || logo.height != LogoHeight) {
-    throw PackError("logo is " + std::to_string(logo.width) + " x " +
-                    std::to_string(logo.height) + ", must be 250 x 105");
+    throw PackError("logo is " + std::to_string(logo.width) + " x " + std::to_string(logo.height) +
+                    ", must be 250 x 105");
   }
   for (std::size_t y = 0; y < logo.height; ++y) {
     for (std::size_t x = 0; x < logo.width; ++x) {
@@ -311,8 +314,7 @@ void checkPalette(const Palette& p) {
   expectEntry(p, 255, white, "entry 255");
 }
 
-std::vector<std::uint8_t> encodePixels(std::span<const std::uint8_t> pixels,
-                                       std::uint8_t escape) {
+std::vector<std::uint8_t> encodePixels(std::span<const std::uint8_t> pixels, std::uint8_t escape) {
   std::vector<std::uint8_t> out;
   std::size_t i = 0;
   while (i < pixels.size()) {

@@ -72,7 +72,7 @@ bool writeFontSheet(const std::filesystem::path& path, std::span<const std::uint
     }
   }
   std::array<std::uint8_t, 768> colours = pictureColours(block);
-  colours[GridEntry * 3] = colours[GridEntry * 3 + 1] = colours[GridEntry * 3 + 2] = 48;
+  colours[GridEntry * 3] = colours[GridEntry * 3 + 1] = colours[GridEntry * 3 + 2] = 96;
   return writeIndexedPng(path.string(), width, height, sheet, colours, error);
 }
 
@@ -103,7 +103,8 @@ bool dumpData(const std::string& dir, std::string& error) {
   const std::filesystem::path base(dir);
   const std::span<const std::uint8_t> block = resources::builtinResourceBlock();
   return writeFile(base / "resources.bin", block, error) &&
-         writeFontSheet(base / "font.png", block, error) && writeLogo(base / "logo.png", block, error);
+         writeFontSheet(base / "font.png", block, error) &&
+         writeLogo(base / "logo.png", block, error);
 }
 
 }  // namespace record
