@@ -5,6 +5,7 @@
 #include <span>
 
 #include "platform/platform.hpp"
+#include "resources/resource_block.hpp"
 
 namespace resources {
 

@@ -1,0 +1,411 @@
+#include "packer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "resources/resource_block.hpp"
+
+namespace packer {
+namespace {
+
+std::string glyphName(std::size_t index) {
+  const char c = static_cast<char>(32 + index);
+  std::string name = "glyph " + std::to_string(index) + " ('";
+  name += c;
+  return name + "')";
+}
+
+std::string_view trimRight(std::string_view s) {
+  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+bool isLetterOrDigit(std::size_t index) {
+  const char c = static_cast<char>(32 + index);
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Among the shaded glyphs only '"', '%' and '\'' may reach into row 0.
+bool mayUseRowZero(std::size_t index) {
+  const char c = static_cast<char>(32 + index);
+  return c == '"' || c == '%' || c == '\'';
+}
+
+constexpr std::size_t FirstPictureGlyph = 62;
+constexpr std::uint8_t PictureGlyphFirstValue = 144;
+constexpr std::uint8_t PictureGlyphLastValue = 153;
+
+struct Colour {
+  int r, g, b;
+};
+
+Colour entry(const Palette& p, std::size_t i) {
+  return {p[i * 3], p[i * 3 + 1], p[i * 3 + 2]};
+}
+
+void setEntry(Palette& p, std::size_t i, Colour c) {
+  p[i * 3] = static_cast<std::uint8_t>(c.r);
+  p[i * 3 + 1] = static_cast<std::uint8_t>(c.g);
+  p[i * 3 + 2] = static_cast<std::uint8_t>(c.b);
+}
+
+// A ramp from `from` to `to` in `steps` entries; a channel with a larger exponent falls away
+// sooner, which turns yellow into orange and red on the way down rather than into brown.
+void setRamp(Palette& p, std::size_t first, std::size_t steps, Colour from, Colour to,
+             std::array<double, 3> exponents) {
+  for (std::size_t k = 0; k < steps; ++k) {
+    const double t = static_cast<double>(k) / static_cast<double>(steps - 1);
+    auto channel = [&](int a, int b, double e) {
+      return static_cast<int>(std::lround(b + (a - b) * std::pow(1.0 - t, e)));
+    };
+    setEntry(p, first + k,
+             {channel(from.r, to.r, exponents[0]), channel(from.g, to.g, exponents[1]),
+              channel(from.b, to.b, exponents[2])});
+  }
+}
+
+std::string describe(Colour c) {
+  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+[[noreturn]] void paletteError(std::size_t i, Colour have, const std::string& rule) {
+  throw PackError("palette entry " + std::to_string(i) + " is " + describe(have) + ": " + rule);
+}
+
+void expectEntry(const Palette& p, std::size_t i, Colour want, const std::string& role) {
+  const Colour have = entry(p, i);
+  if (have.r != want.r || have.g != want.g || have.b != want.b) {
+    paletteError(i, have, role + " must be " + describe(want));
+  }
+}
+
+void expectDarkening(const Palette& p, std::size_t first, std::size_t last) {
+  for (std::size_t i = first + 1; i <= last; ++i) {
+    const Colour a = entry(p, i - 1);
+    const Colour b = entry(p, i);
+    if (b.r > a.r || b.g > a.g || b.b > a.b || b.r + b.g + b.b >= a.r + a.g + a.b) {
+      paletteError(i, b, "the ramp from entry " + std::to_string(first) + " must darken");
+    }
+  }
+}
+
+}  // namespace
+
+Font parseFont(std::string_view text, std::string_view sourceName) {
+  Font font{};
+  std::size_t lineNumber = 0;
+  std::size_t glyphs = 0;
+  std::size_t rows = GlyphHeight;  // rows read of the current glyph
+  int base = 0;
+  const std::string where(sourceName);
+  auto fail = [&](const std::string& message) -> void {
+    throw PackError(where + ":" + std::to_string(lineNumber) + ": " + message);
+  };
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = trimRight(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    ++lineNumber;
+    if (rows < GlyphHeight) {
+      const std::size_t index = glyphs - 1;
+      const std::string at = glyphName(index) + ", row " + std::to_string(rows);
+      if (line.size() != GlyphWidth) {
+        fail(at + ": " + std::to_string(line.size()) + " pixels, must be " +
+             std::to_string(GlyphWidth));
+      }
+      for (std::size_t col = 0; col < GlyphWidth; ++col) {
+        const char c = line[col];
+        int value = 0;
+        if (c >= '0' && c <= '9') {
+          value = base + (c - '0');
+        } else if (c != '.') {
+          fail(at + ", column " + std::to_string(col) + ": '" + std::string(1, c) +
+               "' is neither '.' nor a digit");
+        }
+        font[index][rows * GlyphWidth + col] = static_cast<std::uint8_t>(value);
+      }
+      ++rows;
+      continue;
+    }
+    if (line.empty() || line.front() == '#') continue;
+    if (line.substr(0, 6) != "glyph ")
+      fail("expected \"glyph CODE CHAR\", found \"" + std::string(line) + "\"");
+    std::istringstream header{std::string(line.substr(6))};
+    int code = 0;
+    std::string character;
+    std::string baseField;
+    header >> code >> character >> baseField;
+    if (glyphs == GlyphCount) fail("more than " + std::to_string(GlyphCount) + " glyphs");
+    const int expected = static_cast<int>(32 + glyphs);
+    if (code != expected) {
+      fail("glyph code " + std::to_string(code) + " out of order, expected " +
+           std::to_string(expected));
+    }
+    base = 0;
+    if (!baseField.empty()) {
+      if (baseField.front() != '+') fail("the base must be written +N");
+      base = std::stoi(baseField.substr(1));
+      if (base < 0 || base > 246) fail("base " + std::to_string(base) + " out of 0 to 246");
+    }
+    ++glyphs;
+    rows = 0;
+  }
+  if (rows < GlyphHeight) {
+    throw PackError(where + ": " + glyphName(glyphs - 1) + " ends after " + std::to_string(rows) +
+                    " of " + std::to_string(GlyphHeight) + " rows");
+  }
+  if (glyphs != GlyphCount) {
+    throw PackError(where + ": " + std::to_string(glyphs) + " glyphs, must be " +
+                    std::to_string(GlyphCount));
+  }
+  return font;
+}
+
+void checkFont(const Font& font) {
+  for (std::size_t index = 0; index < GlyphCount; ++index) {
+    const Glyph& glyph = font[index];
+    const bool picture = index >= FirstPictureGlyph;
+    const std::size_t lastColumn = index == 'M' - 32 || index == 'W' - 32 ? 14
+                                   : isLetterOrDigit(index)               ? 13
+                                                                          : 14;
+    bool any = false;
+    for (std::size_t row = 0; row < GlyphHeight; ++row) {
+      for (std::size_t col = 0; col < GlyphWidth; ++col) {
+        const std::uint8_t v = glyph[row * GlyphWidth + col];
+        if (v == 0) continue;
+        any = true;
+        const std::string at = glyphName(index) + ", row " + std::to_string(row) + ", column " +
+                               std::to_string(col) + ": ";
+        if (index == 0) throw PackError(at + "the space must stay blank");
+        if (picture) {
+          if (v < PictureGlyphFirstValue || v > PictureGlyphLastValue) {
+            throw PackError(at + "value " + std::to_string(v) + ", pictures use 144 to 153");
+          }
+          continue;
+        }
+        if (v > 7) throw PackError(at + "shade " + std::to_string(v) + ", glyphs use 1 to 7");
+        if (row == 0 && !mayUseRowZero(index)) {
+          throw PackError(at + "row 0 must stay blank (the message panel never shows it)");
+        }
+        if (col > lastColumn) {
+          throw PackError(at + "letters and digits keep to columns 0 to " +
+                          std::to_string(lastColumn));
+        }
+      }
+    }
+    if (!any && index != 0) throw PackError(glyphName(index) + ": blank, it must be drawn");
+  }
+}
+
+void checkLogo(const Image& logo) {
+  if (logo.width != LogoWidth || logo.height != LogoHeight) {
+    throw PackError("logo is " + std::to_string(logo.width) + " x " + std::to_string(logo.height) +
+                    ", must be 250 x 105");
+  }
+  for (std::size_t y = 0; y < logo.height; ++y) {
+    for (std::size_t x = 0; x < logo.width; ++x) {
+      const std::uint8_t v = logo.pixels[y * logo.width + x];
+      if (v != 0 && (v < LogoFirstValue || v > LogoLastValue)) {
+        throw PackError("logo pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+                        ") has value " + std::to_string(v) +
+                        ", the logo uses 0 and the ramp 146 to 205");
+      }
+    }
+  }
+}
+
+Palette builtinPalette() {
+  Palette p{};
+  const std::array<Colour, 8> blue = {{{60, 60, 60},
+                                       {28, 52, 60},
+                                       {0, 40, 60},
+                                       {0, 28, 52},
+                                       {0, 16, 48},
+                                       {0, 8, 40},
+                                       {0, 0, 28},
+                                       {0, 0, 18}}};
+  for (std::size_t i = 0; i < 8; ++i) setEntry(p, 1 + i, blue[i]);
+  setEntry(p, 9, {60, 60, 60});
+  setRamp(p, 10, 7, {60, 52, 27}, {19, 0, 0}, {1.0, 1.7, 2.4});
+  setEntry(p, 17, {60, 60, 60});
+  setRamp(p, 18, 7, {63, 42, 42}, {14, 8, 8}, {1.0, 1.0, 1.0});
+  setEntry(p, 25, {63, 63, 63});
+  setRamp(p, 26, 7, {56, 46, 46}, {15, 0, 0}, {1.0, 1.6, 1.6});
+  // Bands 32, 40 and 48 repeat 8, 24 and 0 with a darker or bluer last entry.
+  for (std::size_t i = 0; i < 7; ++i) {
+    setEntry(p, 33 + i, entry(p, 9 + i));
+    setEntry(p, 41 + i, entry(p, 25 + i));
+    setEntry(p, 49 + i, entry(p, 1 + i));
+  }
+  setEntry(p, 40, {20, 0, 0});
+  setEntry(p, 48, {14, 0, 0});
+  setEntry(p, 56, {0, 0, 20});
+  setEntry(p, 57, {63, 63, 63});
+  setEntry(p, 58, {37, 63, 36});
+  for (std::size_t i = 59; i <= 96; ++i) setEntry(p, i, {63, 0, 0});
+  // One orange hue, red falling evenly from 63 to 1 over 62 entries.
+  for (int k = 0; k < 62; ++k) {
+    const int r = static_cast<int>(std::lround(63.0 - k * 62.0 / 61.0));
+    setEntry(p, static_cast<std::size_t>(144 + k),
+             {r, static_cast<int>(std::lround(r * 22.0 / 63.0)),
+              static_cast<int>(std::lround(r * 2.0 / 63.0))});
+  }
+  setEntry(p, 255, {63, 63, 63});
+  return p;
+}
+
+void checkPalette(const Palette& p) {
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    if (p[i] > 63) paletteError(i / 3, entry(p, i / 3), "components run from 0 to 63");
+  }
+  const Colour black{0, 0, 0};
+  const Colour white{63, 63, 63};
+  const Colour nearWhite{60, 60, 60};
+  expectEntry(p, 0, black, "the background");
+  const std::array<Colour, 8> blue = {{{60, 60, 60},
+                                       {28, 52, 60},
+                                       {0, 40, 60},
+                                       {0, 28, 52},
+                                       {0, 16, 48},
+                                       {0, 8, 40},
+                                       {0, 0, 28},
+                                       {0, 0, 18}}};
+  for (std::size_t i = 0; i < 8; ++i) expectEntry(p, 1 + i, blue[i], "the band at offset 0");
+  expectEntry(p, 9, nearWhite, "the top of the band at offset 8");
+  expectEntry(p, 10, {60, 52, 27}, "the yellow-orange of the band at offset 8");
+  expectEntry(p, 16, {19, 0, 0}, "the dark red end of the band at offset 8");
+  expectDarkening(p, 10, 16);
+  expectEntry(p, 17, nearWhite, "the top of the band at offset 16");
+  expectEntry(p, 18, {63, 42, 42}, "the pink of the band at offset 16");
+  expectEntry(p, 24, {14, 8, 8}, "the end of the band at offset 16");
+  expectDarkening(p, 18, 24);
+  expectEntry(p, 25, white, "the top of the band at offset 24");
+  expectEntry(p, 26, {56, 46, 46}, "the pale red of the band at offset 24");
+  expectEntry(p, 32, {15, 0, 0}, "the red end of the band at offset 24");
+  expectDarkening(p, 26, 32);
+  for (std::size_t i = 0; i < 7; ++i) {
+    expectEntry(p, 33 + i, entry(p, 9 + i), "the band at offset 32, as at offset 8,");
+    expectEntry(p, 41 + i, entry(p, 25 + i), "the band at offset 40, as at offset 24,");
+    expectEntry(p, 49 + i, entry(p, 1 + i), "the band at offset 48, as at offset 0,");
+  }
+  expectEntry(p, 40, {20, 0, 0}, "the end of the band at offset 32");
+  expectEntry(p, 48, {14, 0, 0}, "the end of the band at offset 40");
+  expectEntry(p, 56, {0, 0, 20}, "the end of the band at offset 48");
+  expectEntry(p, 57, white, "entry 57");
+  expectEntry(p, 58, {37, 63, 36}, "entry 58");
+  for (std::size_t i = 59; i <= 96; ++i) expectEntry(p, i, {63, 0, 0}, "entries 59 to 96");
+  for (std::size_t i = 97; i <= 143; ++i) {
+    expectEntry(p, i, black, "entries 97 to 143 (the swing's copy of 0 to 15 lands on 128)");
+  }
+  expectEntry(p, 144, {63, 22, 2}, "the top of the orange ramp");
+  expectEntry(p, 205, {1, 0, 0}, "the end of the orange ramp");
+  expectDarkening(p, 144, 205);
+  for (std::size_t i = 144; i <= 205; ++i) {
+    const Colour c = entry(p, i);
+    if (std::abs(c.g * 63 - c.r * 22) > 32 || std::abs(c.b * 63 - c.r * 2) > 32) {
+      paletteError(i, c, "the ramp keeps the hue of (63, 22, 2)");
+    }
+  }
+  for (std::size_t i = 206; i <= 254; ++i) expectEntry(p, i, black, "entries 206 to 254");
+  expectEntry(p, 255, white, "entry 255");
+}
+
+std::vector<std::uint8_t> encodePixels(std::span<const std::uint8_t> pixels, std::uint8_t escape) {
+  std::vector<std::uint8_t> out;
+  std::size_t i = 0;
+  while (i < pixels.size()) {
+    const std::uint8_t v = pixels[i];
+    std::size_t length = 1;
+    while (i + length < pixels.size() && pixels[i + length] == v) ++length;
+    std::size_t left = length;
+    while (left > 0) {
+      // The escape value has no literal form, so it is a run even when short.
+      if (left >= 4 || (v == escape && left >= 2)) {
+        const std::size_t n = std::min<std::size_t>(left, 256);
+        out.push_back(escape);
+        out.push_back(v);
+        out.push_back(static_cast<std::uint8_t>(n - 1));
+        left -= n;
+      } else if (v == escape) {
+        throw PackError("pixel " + std::to_string(i + length - left) + " has the escape value " +
+                        std::to_string(escape) + " alone, which cannot be stored");
+      } else {
+        out.insert(out.end(), left, v);
+        left = 0;
+      }
+    }
+    i += length;
+  }
+  return out;
+}
+
+RunStats countRuns(std::span<const std::uint8_t> data, std::size_t width, std::uint8_t escape) {
+  RunStats stats;
+  for (std::size_t i = 0; i < data.size();) {
+    if (data[i] != escape || i + 2 >= data.size()) {
+      ++stats.pixels;
+      ++i;
+      continue;
+    }
+    const std::size_t n = static_cast<std::size_t>(data[i + 2]) + 1;
+    ++stats.runs;
+    if (stats.pixels / width != (stats.pixels + n - 1) / width) ++stats.runsCrossingRowEnd;
+    stats.pixels += n;
+    i += 3;
+  }
+  return stats;
+}
+
+std::vector<std::uint8_t> buildBlock(const Font& font, const Palette& palette, const Image& logo) {
+  checkFont(font);
+  checkPalette(palette);
+  checkLogo(logo);
+  std::vector<std::uint8_t> block;
+  for (char c : std::string_view("VGACHR")) block.push_back(static_cast<std::uint8_t>(c));
+  block.push_back(GlyphWidth);
+  block.push_back(GlyphHeight);
+  block.push_back(GlyphCount);
+  for (const Glyph& g : font) block.insert(block.end(), g.begin(), g.end());
+  if (block.size() != resources::PictureOffset) throw PackError("font is not 18,819 bytes");
+  for (char c : std::string_view("KOB")) block.push_back(static_cast<std::uint8_t>(c));
+  block.push_back(Escape);
+  block.push_back(static_cast<std::uint8_t>(LogoWidth & 0xFF));
+  block.push_back(static_cast<std::uint8_t>(LogoWidth >> 8));
+  block.push_back(static_cast<std::uint8_t>(LogoHeight & 0xFF));
+  block.push_back(static_cast<std::uint8_t>(LogoHeight >> 8));
+  block.insert(block.end(), palette.begin(), palette.end());
+  const std::vector<std::uint8_t> data = encodePixels(logo.pixels);
+  block.insert(block.end(), data.begin(), data.end());
+  return block;
+}
+
+std::string blockAsCpp(std::span<const std::uint8_t> block) {
+  std::string out =
+      "// Generated by asset-packer from the font and logo sources in src/resources/data.\n"
+      "#include <array>\n"
+      "#include <cstdint>\n\n"
+      "#include \"resources/resource_block.hpp\"\n\n"
+      "namespace resources {\n"
+      "namespace {\n\n"
+      "constexpr std::array<std::uint8_t, " +
+      std::to_string(block.size()) + "> Block = {\n";
+  char number[8];
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    if (i % 20 == 0) out += "   ";
+    std::snprintf(number, sizeof number, " %u,", static_cast<unsigned>(block[i]));
+    out += number;
+    if (i % 20 == 19 || i + 1 == block.size()) out += '\n';
+  }
+  out +=
+      "};\n\n"
+      "}  // namespace\n\n"
+      "std::span<const std::uint8_t> builtinResourceBlock() { return Block; }\n\n"
+      "}  // namespace resources\n";
+  return out;
+}
+
+}  // namespace packer

@@ -1,0 +1,78 @@
+#pragma once
+// Checking and encoding of the intro's art sources: the glyph grids, the logo picture and the
+// palette, packed into the resource block that the intro carries.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace packer {
+
+inline constexpr std::size_t GlyphWidth = 15;
+inline constexpr std::size_t GlyphHeight = 19;
+inline constexpr std::size_t GlyphCount = 66;
+inline constexpr std::size_t GlyphBytes = GlyphWidth * GlyphHeight;
+inline constexpr std::size_t LogoWidth = 250;
+inline constexpr std::size_t LogoHeight = 105;
+inline constexpr std::uint8_t Escape = 0xFE;
+inline constexpr std::uint8_t LogoFirstValue = 146;
+inline constexpr std::uint8_t LogoLastValue = 205;
+
+// A source that breaks a rule; the message names the glyph, row and column, the pixel or the
+// palette entry.
+class PackError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+using Glyph = std::array<std::uint8_t, GlyphBytes>;
+using Font = std::array<Glyph, GlyphCount>;
+using Palette = std::array<std::uint8_t, 768>;
+
+struct Image {
+  std::size_t width = 0;
+  std::size_t height = 0;
+  std::vector<std::uint8_t> pixels;  // row-major, one byte a pixel
+};
+
+// Reads the glyph grids: per glyph a line "glyph CODE CHAR [+BASE]" followed by 19 rows of 15
+// characters, '.' for 0 and a digit d for BASE + d. Blank lines and lines starting with '#'
+// between glyphs are comments. sourceName prefixes the messages.
+Font parseFont(std::string_view text, std::string_view sourceName);
+
+// The rules that the scroller and the message panel rely on.
+void checkFont(const Font& font);
+
+// Size 250 x 105, background 0 and the orange ramp 146 to 205 only.
+void checkLogo(const Image& logo);
+
+// The palette laid out for the glyph bands, the colour swing and the logo ramp.
+Palette builtinPalette();
+void checkPalette(const Palette& palette);
+
+// Run-length encoding: every stretch of four or more equal pixels, across row ends, becomes runs
+// of at most 256 pixels; shorter stretches are literals. Refuses a pixel of the escape value that
+// cannot be stored.
+std::vector<std::uint8_t> encodePixels(std::span<const std::uint8_t> pixels,
+                                       std::uint8_t escape = Escape);
+
+struct RunStats {
+  std::size_t runs = 0;
+  std::size_t runsCrossingRowEnd = 0;
+  std::size_t pixels = 0;
+};
+RunStats countRuns(std::span<const std::uint8_t> data, std::size_t width,
+                   std::uint8_t escape = Escape);
+
+// Font header and glyphs, picture header, palette and encoded pixel data, after every check.
+std::vector<std::uint8_t> buildBlock(const Font& font, const Palette& palette, const Image& logo);
+
+// The block as a C++ translation unit defining resources::builtinResourceBlock().
+std::string blockAsCpp(std::span<const std::uint8_t> block);
+
+}  // namespace packer
