@@ -16,10 +16,12 @@ void drawGlyph(const resources::Font& font, std::uint8_t index, resources::Panel
 
   const std::uint8_t* source = font.glyph(index);
   std::uint8_t* rowStart = buffer.data() + destination;
+  const std::uint8_t offset = font.ColourOffset;
   for (std::uint8_t row = 0; row < m.height; ++row) {
+    // A select, not a branch: glyph pixels and holes alternate too irregularly to predict.
     for (std::uint8_t column = 0; column < m.width; ++column) {
       const std::uint8_t p = *source++;
-      if (p != 0) rowStart[column] = static_cast<std::uint8_t>(p + font.ColourOffset);
+      rowStart[column] = p != 0 ? static_cast<std::uint8_t>(p + offset) : rowStart[column];
     }
     rowStart += 320;
   }

@@ -1,6 +1,7 @@
 #include "panel/message_panel.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "panel/message_line.hpp"
 #include "resources/data/messages.hpp"
@@ -34,11 +35,12 @@ void MessagePanel::drawRow(const std::uint8_t* entries) {
   for (std::size_t d = 1; d <= PanelRows; ++d) {
     const std::uint8_t v = entries[d - 1];
     if (v == 0) continue;
-    const std::uint8_t* from = panelText_.data() + v * 320u;
+    // A select on a local copy of the text row rather than a branch: it compiles to vector
+    // blends, where a branch would mispredict on the irregular mix of pixels and holes.
+    std::array<std::uint8_t, 320> text;
+    std::copy_n(panelText_.begin() + v * 320u, 320, text.begin());
     std::uint8_t* to = panelCompose_.data() + (d - 1) * 320u;
-    for (std::size_t x = 0; x < 320; ++x) {
-      if (from[x] != 0) to[x] = from[x];
-    }
+    for (std::size_t x = 0; x < 320; ++x) to[x] = text[x] != 0 ? text[x] : to[x];
   }
   std::copy_n(panelCompose_.begin(), PanelComposeBytes, videoMemory_.begin() + PanelScreenOffset);
 }
