@@ -16,7 +16,8 @@ namespace {
 std::vector<std::uint8_t> benchFont() {
   std::vector<std::uint8_t> bytes(9 + 66 * 285, 0);
   const char sig[] = "VGACHR";
-  for (int i = 0; i < 6; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sig[i]);
+  for (int i = 0; i < 6; ++i)
+    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sig[i]);
   bytes[6] = 15;
   bytes[7] = 19;
   bytes[8] = 66;

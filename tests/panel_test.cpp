@@ -89,7 +89,8 @@ TEST_P(DrawMessageLineTest, DrawsExactlyTheExpectedCells) {
   const LineCase& c = GetParam();
   // Glyph i is a solid cell of value i, so a cell tells which glyph landed there.
   FixtureFont fixture;
-  for (std::uint8_t i = 1; i < 66; ++i) fixture.fill(i, [i](std::size_t, std::size_t) { return i; });
+  for (std::uint8_t i = 1; i < 66; ++i)
+    fixture.fill(i, [i](std::size_t, std::size_t) { return i; });
   resources::Font& font = fixture.font();
   font.ColourOffset = c.offsetBefore;
   auto buffer = std::make_unique<PanelBuffer>();
@@ -108,7 +109,9 @@ TEST_P(DrawMessageLineTest, DrawsExactlyTheExpectedCells) {
   EXPECT_EQ(font.ColourOffset, c.offsetAfter) << c.name;
 }
 
-constexpr std::uint8_t glyphOf(char c) { return static_cast<std::uint8_t>(c - 32); }
+constexpr std::uint8_t glyphOf(char c) {
+  return static_cast<std::uint8_t>(c - 32);
+}
 constexpr std::uint8_t with(char c, int offset) {
   return static_cast<std::uint8_t>((glyphOf(c) + offset) % 256);
 }
@@ -391,11 +394,10 @@ TEST(TransitionPatterns, PatternsThatDoNotMoveShowOnlyTheirOwnRows) {
 }
 
 TEST(TransitionPatterns, DissolveLosesAndGainsPositionsInItsFixedOrder) {
-  const std::vector<std::set<std::size_t>> lost = {{6},     {12, 17}, {2, 15}, {4, 9},  {5, 14},
-                                                   {10, 19}, {8, 13}, {7, 18}, {3, 11}, {1, 16}};
-  const std::vector<std::set<std::size_t>> gained = {{14},     {5, 9},  {2, 18}, {7, 12},
-                                                     {10, 16}, {3, 19}, {6, 13}, {4, 17},
-                                                     {8, 15},  {1, 11}};
+  const std::vector<std::set<std::size_t>> lost = {{6},      {12, 17}, {2, 15}, {4, 9},  {5, 14},
+                                                   {10, 19}, {8, 13},  {7, 18}, {3, 11}, {1, 16}};
+  const std::vector<std::set<std::size_t>> gained = {{14},    {5, 9},  {2, 18}, {7, 12}, {10, 16},
+                                                     {3, 19}, {6, 13}, {4, 17}, {8, 15}, {1, 11}};
   auto shownSet = [](std::size_t row) {
     std::set<std::size_t> s;
     const Entries e = rowOf(7, row);
@@ -560,7 +562,8 @@ TEST(MessageTable, ReferencesTwentyTwoDistinctLines) {
   const std::set<const std::uint8_t*> distinct(resources::MessageTable.begin(),
                                                resources::MessageTable.end());
   EXPECT_EQ(distinct.size(), 22u);
-  for (std::size_t e : {20, 23, 24}) EXPECT_EQ(resources::MessageTable[e], resources::MessageTable[19]);
+  for (std::size_t e : {20, 23, 24})
+    EXPECT_EQ(resources::MessageTable[e], resources::MessageTable[19]);
   EXPECT_EQ(resources::MessageTable[25], resources::MessageTable[22]);
   EXPECT_EQ(resources::MessageTable[26], resources::MessageTable[3]);
 }
@@ -568,7 +571,9 @@ TEST(MessageTable, ReferencesTwentyTwoDistinctLines) {
 // ---------------------------------------------------------------------------------------
 // The panel on its own buffers, with a font that shows which glyph row lands where.
 
-constexpr std::uint8_t BackgroundOf(std::size_t row) { return static_cast<std::uint8_t>(200 + row); }
+constexpr std::uint8_t BackgroundOf(std::size_t row) {
+  return static_cast<std::uint8_t>(200 + row);
+}
 
 class PanelHarness {
  public:
@@ -581,8 +586,8 @@ class PanelHarness {
     for (std::size_t r = 0; r < 38; ++r) {
       std::fill_n(background_->begin() + r * Row, Row, BackgroundOf(r));
     }
-    panel_ = std::make_unique<panel::MessagePanel>(fixture_.font(), *background_, *text_,
-                                                   *compose_, *video_);
+    panel_ = std::make_unique<panel::MessagePanel>(fixture_.font(), *background_, *text_, *compose_,
+                                                   *video_);
     panel_->clearPanelText();
   }
 
@@ -631,6 +636,7 @@ class PanelHarness {
     }
     return true;
   }
+
  private:
   FixtureFont fixture_;
   std::unique_ptr<PanelBuffer> background_ = std::make_unique<PanelBuffer>();
@@ -795,7 +801,8 @@ struct PanelFrame {
   std::uint16_t hold;
 };
 
-std::vector<PanelFrame> panelFrames(std::vector<platform::ScheduledKey> keys, std::uint64_t frames) {
+std::vector<PanelFrame> panelFrames(std::vector<platform::ScheduledKey> keys,
+                                    std::uint64_t frames) {
   std::vector<PanelFrame> out;
   testing_support::runIntro(std::move(keys), 128 + frames + 2,
                             [&](const frame::IntroState& s, platform::HeadlessDisplay&) {

@@ -83,7 +83,8 @@ inline constexpr std::size_t BlankLine = 19;
 
 // Which line each entry shows; the blank line and the last two lines come back.
 inline constexpr std::array<std::uint8_t, MessageEntryCount> EntryLines = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 19, 20, 21, 19, 19, 21, 3};
+    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+    14, 15, 16, 17, 18, 19, 19, 20, 21, 19, 19, 21, 3};
 
 constexpr std::size_t lineBytes(const LineSource& l) {
   std::size_t bytes = 2;  // x and the terminator

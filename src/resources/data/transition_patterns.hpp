@@ -207,9 +207,9 @@ inline constexpr auto TransitionPatternOffsets = detail::patternOffsets();
 
 // One pattern as the panel reads it.
 struct TransitionPattern {
-  std::uint8_t n;              // step count N: frames of the transition
-  std::uint8_t s;              // switch step S: the line changes after the frame showing row S
-  const std::uint8_t* rows;    // row r begins at rows + r * 19
+  std::uint8_t n;            // step count N: frames of the transition
+  std::uint8_t s;            // switch step S: the line changes after the frame showing row S
+  const std::uint8_t* rows;  // row r begins at rows + r * 19
 };
 
 constexpr TransitionPattern transitionPattern(std::size_t index) {
