@@ -1,2 +1,79 @@
-// Benchmarks of the panel subsystem.
+// Benchmarks of the panel subsystem, read against BM_Floor_Copy6080.
 #include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "panel/message_panel.hpp"
+#include "resources/font.hpp"
+
+namespace {
+
+// A 15 x 19 font whose glyphs are half covered, so that the overlay's zero test sees a mix
+// of text and holes, as with real letters.
+std::vector<std::uint8_t> benchFont() {
+  std::vector<std::uint8_t> bytes(9 + 66 * 285, 0);
+  const char sig[] = "VGACHR";
+  for (int i = 0; i < 6; ++i)
+    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sig[i]);
+  bytes[6] = 15;
+  bytes[7] = 19;
+  bytes[8] = 66;
+  for (std::size_t g = 1; g < 66; ++g) {
+    for (std::size_t p = 0; p < 285; ++p) {
+      if ((p * 7 + g) % 5 < 3) bytes[9 + g * 285 + p] = static_cast<std::uint8_t>(1 + p % 7);
+    }
+  }
+  return bytes;
+}
+
+struct PanelBench {
+  PanelBench() : fontBytes(benchFont()), font(fontBytes) {
+    font.readFontHeader();
+    for (std::size_t i = 0; i < background->size(); ++i) {
+      (*background)[i] = static_cast<std::uint8_t>(144 + i % 60);
+    }
+    panel = std::make_unique<panel::MessagePanel>(font, *background, *text, *compose, *video);
+    panel->clearPanelText();
+  }
+  std::vector<std::uint8_t> fontBytes;
+  resources::Font font;
+  std::unique_ptr<resources::PanelBuffer> background = std::make_unique<resources::PanelBuffer>();
+  std::unique_ptr<resources::PanelBuffer> text = std::make_unique<resources::PanelBuffer>();
+  std::unique_ptr<resources::PanelBuffer> compose = std::make_unique<resources::PanelBuffer>();
+  std::unique_ptr<platform::VideoMemory> video = std::make_unique<platform::VideoMemory>();
+  std::unique_ptr<panel::MessagePanel> panel;
+};
+
+// One drawn frame of a running transition. Transitions follow one another without a hold,
+// so the figure averages all eight patterns and includes the line switch that every
+// transition makes once.
+void BM_Panel_TransitionFrame(benchmark::State& state) {
+  PanelBench b;
+  panel::MessagePanel& p = *b.panel;
+  for (auto _ : state) {
+    if (p.transitionCounter() == 0) {
+      p.HoldTimer = 1;
+      p.messagePanelFrame();  // starts the next transition: one decrement
+    }
+    p.messagePanelFrame();
+    benchmark::DoNotOptimize(b.video->data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Panel_TransitionFrame);
+
+void BM_Panel_HoldingFrame(benchmark::State& state) {
+  PanelBench b;
+  panel::MessagePanel& p = *b.panel;
+  for (auto _ : state) {
+    p.HoldTimer = 100;
+    p.messagePanelFrame();
+    benchmark::DoNotOptimize(p.HoldTimer);
+  }
+}
+BENCHMARK(BM_Panel_HoldingFrame);
+
+}  // namespace

@@ -5,10 +5,18 @@
 #include <cstdint>
 
 #include "platform/platform.hpp"
+#include "resources/data/transition_patterns.hpp"
 #include "resources/font.hpp"
 #include "resources/picture.hpp"
 
 namespace panel {
+
+// Screen rows 64 to 82.
+inline constexpr std::size_t PanelRows = 19;
+inline constexpr std::size_t PanelScreenOffset = 64 * 320;
+inline constexpr std::size_t PanelComposeBytes = PanelRows * 320;
+inline constexpr std::size_t PanelTextBytes = 20 * 320;
+inline constexpr std::uint16_t HoldFrames = 128;
 
 class MessagePanel {
  public:
@@ -21,17 +29,40 @@ class MessagePanel {
         panelCompose_(panelCompose),
         videoMemory_(videoMemory) {}
 
+  // Once per main-loop frame: counts the hold down, or draws the running transition's next
+  // row into screen rows 64 to 82 and switches the line at the pattern's switch step.
   void messagePanelFrame();
   void clearPanelText();
 
+  // Holding frames left; the key handling sets it to 5 on Enter.
   std::uint16_t HoldTimer = 10;
 
+  // 0 while holding, else the frames of the running transition still to be drawn.
+  std::uint8_t transitionCounter() const { return transitionCounter_; }
+  // The pattern the next (or running) transition uses.
+  std::uint8_t patternIndex() const { return patternIndex_; }
+  // The `MessageTable` entry the next switch renders.
+  std::uint8_t lineIndex() const { return lineIndex_; }
+  std::uint8_t currentN() const { return current_.n; }
+  std::uint8_t currentS() const { return current_.s; }
+  static constexpr std::uint8_t lineCount() { return LineCount; }
+
  private:
+  static constexpr std::uint8_t LineCount = 27;
+
+  void drawRow(const std::uint8_t* entries);
+  void switchLine();
+
   resources::Font& font_;
   const resources::PanelBuffer& panelBackground_;
   resources::PanelBuffer& panelText_;
   resources::PanelBuffer& panelCompose_;
   platform::VideoMemory& videoMemory_;
+
+  std::uint8_t transitionCounter_ = 0;
+  std::uint8_t patternIndex_ = 1;
+  std::uint8_t lineIndex_ = 0;
+  resources::TransitionPattern current_ = resources::transitionPattern(1);
 };
 
 }  // namespace panel
