@@ -12,6 +12,8 @@
 
 #include "platform/refresh_image.hpp"
 #include "png_writer.hpp"
+#include "resources/data/messages.hpp"
+#include "resources/data/scroll_text.hpp"
 #include "resources/font.hpp"
 #include "resources/picture.hpp"
 #include "resources/resource_block.hpp"
@@ -91,6 +93,23 @@ bool writeLogo(const std::filesystem::path& path, std::span<const std::uint8_t> 
   return writeIndexedPng(path.string(), Width, Height, logo, pictureColours(block), error);
 }
 
+// Every entry's `MessageLine`, x first, up to its terminator; a colour code's value byte is
+// never the terminator.
+std::vector<std::uint8_t> messageTableBytes() {
+  std::vector<std::uint8_t> bytes;
+  for (const std::uint8_t* line : resources::MessageTable) {
+    std::size_t i = 0;
+    bytes.push_back(line[i++]);
+    while (line[i] != 0) {
+      const std::size_t n = line[i] == resources::ColourCode ? 2 : 1;
+      bytes.insert(bytes.end(), line + i, line + i + n);
+      i += n;
+    }
+    bytes.push_back(0);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 bool dumpData(const std::string& dir, std::string& error) {
@@ -104,7 +123,9 @@ bool dumpData(const std::string& dir, std::string& error) {
   const std::span<const std::uint8_t> block = resources::builtinResourceBlock();
   return writeFile(base / "resources.bin", block, error) &&
          writeFontSheet(base / "font.png", block, error) &&
-         writeLogo(base / "logo.png", block, error);
+         writeLogo(base / "logo.png", block, error) &&
+         writeFile(base / "scrolltext.bin", resources::ScrollText, error) &&
+         writeFile(base / "messages.bin", messageTableBytes(), error);
 }
 
 }  // namespace record
