@@ -81,8 +81,7 @@ void VgaDisplay::showRefresh() {
 }
 
 void VgaDisplay::deliverKeysUpTo(std::uint64_t refresh) {
-  while (nextScheduled_ < scheduled_.size() &&
-         scheduled_[nextScheduled_].afterRefresh <= refresh) {
+  while (nextScheduled_ < scheduled_.size() && scheduled_[nextScheduled_].afterRefresh <= refresh) {
     queue_.push_back(scheduled_[nextScheduled_].code);
     ++nextScheduled_;
   }
