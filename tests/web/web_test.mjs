@@ -241,6 +241,13 @@ async function pageTest(browser, base) {
   check(tableBox && tableBox.y >= screenBox.y + screenBox.height, 'the key table stands under the picture');
 
   await page.keyboard.press('+');
+  // The page's timer paces the refreshes at 70 a second; a slow machine may fall behind.
+  const rate = await page.evaluate(async () => {
+    const start = [window.intro.refresh, performance.now()];
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    return (window.intro.refresh - start[0]) * 1000 / (performance.now() - start[1]);
+  });
+  check(rate >= 35 && rate <= 73, `the page shows ${rate.toFixed(1)} refreshes a second, not 70`);
   await page.keyboard.press('Escape');
   const atEscape = (await intro()).refresh;
   await page.waitForFunction(() => window.intro.ended, null, { timeout: 15000 });
