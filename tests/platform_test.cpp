@@ -3,6 +3,7 @@
 #include <sstream>
 #include <vector>
 
+#include "frame/intro.hpp"
 #include "platform/headless_display.hpp"
 #include "platform/refresh_image.hpp"
 #include "platform/text_font.hpp"
@@ -112,6 +113,42 @@ TEST(HeadlessDisplay, ExitToDosEndsTheRunWithItsCode) {
   } catch (const platform::ProgramExit& exit) {
     EXPECT_EQ(exit.code, 7);
   }
+}
+
+// A display with a clock counts how often it waits for a refresh to fall due.
+class ClockedDisplay final : public platform::VgaDisplay {
+ public:
+  explicit ClockedDisplay(std::vector<platform::ScheduledKey> keys = {})
+      : VgaDisplay(std::move(keys)) {}
+  void reportFailure(std::string_view /*message*/) override {}
+  int clockWaits = 0;
+
+ protected:
+  void awaitRefreshTime() override { ++clockWaits; }
+};
+
+TEST(VgaDisplay, WaitsForTheClockOnlyOutsideTheRetrace) {
+  ClockedDisplay display;
+  const std::vector<std::uint8_t> upload(624, 0);
+  display.waitForRetrace();
+  display.waitForRetrace();
+  EXPECT_EQ(display.clockWaits, 1) << "in retrace the wait returns at once";
+  display.writePaletteRegisters(upload);
+  display.writePaletteRegisters(upload);
+  EXPECT_EQ(display.clockWaits, 1);
+  display.waitForNextRefresh();
+  EXPECT_EQ(display.clockWaits, 2);
+  EXPECT_EQ(display.refreshCount(), 2U);
+}
+
+// A real-time display shows the run at 70 refreshes a second only if every refresh of it,
+// at every detail level, is paced by exactly one wait for the clock.
+TEST(VgaDisplay, EveryRefreshOfARunWaitsForTheClockOnce) {
+  ClockedDisplay display({{150, '2'}, {200, '1'}, {250, '3'}, {300, 0x1B}});
+  frame::Intro intro(display);
+  EXPECT_THROW(intro.run(), platform::ProgramExit);
+  EXPECT_GT(display.refreshCount(), 300U);
+  EXPECT_EQ(static_cast<std::uint64_t>(display.clockWaits), display.refreshCount());
 }
 
 TEST(TextScreen, WrapsAtTheRightEdgeAndScrollsAtTheBottom) {

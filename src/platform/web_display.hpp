@@ -1,0 +1,51 @@
+#pragma once
+// The display of the web page: every refresh is drawn on the page's canvas, keys come from the
+// page's key events, and the 70 Hz refresh clock from the page's timer. Waiting yields to the
+// browser, so the intro's blocking loops run unchanged.
+//
+// With the virtual clock the display keeps no time and takes its keys from a schedule, as the
+// headless display does, so a run in the page can be compared refresh by refresh.
+
+#include <cstdint>
+#include <vector>
+
+#include "refresh_image.hpp"
+#include "vga_display.hpp"
+
+namespace platform {
+
+enum class WebClock : std::uint8_t { RealTime, Virtual };
+
+class WebDisplay final : public VgaDisplay {
+ public:
+  struct Options {
+    WebClock clock = WebClock::RealTime;
+    std::vector<ScheduledKey> keys;  // typed by refresh number with the virtual clock
+  };
+
+  explicit WebDisplay(Options options);
+
+  bool keyWaiting() override;
+  void reportFailure(std::string_view message) override;
+
+ protected:
+  void awaitRefreshTime() override;
+  void refreshShown(const Refresh& refresh) override;
+  void consoleWritten(std::string_view text) override;
+  // The screen the run leaves behind is shown, though no refresh follows.
+  void endRun(std::uint8_t code) override;
+
+ private:
+  void draw(const Refresh& refresh);
+
+  WebClock clock_;
+  double nextRefreshMs_ = 0;
+  RgbImage image_;
+  std::vector<std::uint8_t> rgba_;
+};
+
+// FNV-1a over what a refresh shows, in the order of intro-record's raw records: mode byte,
+// pixels, palette.
+std::uint32_t refreshDigest(const Refresh& refresh);
+
+}  // namespace platform

@@ -1,0 +1,342 @@
+// Drives the intro's web page in headless Chromium.
+//
+//   node web_test.mjs page   --site DIR --modules DIR
+//   node web_test.mjs frames --site DIR --modules DIR --record INTRO_RECORD --work DIR
+//
+// page:   the page as a visitor sees it: the picture after the fade-in, keys, the end of the
+//         run and starting it again.
+// frames: the page under its virtual clock shows the same refreshes as the headless display
+//         for the same key script, and its canvas holds the same pictures as intro-record's.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import zlib from 'node:zlib';
+
+const [mode, ...rest] = process.argv.slice(2);
+const options = {};
+for (let i = 0; i + 1 < rest.length; i += 2) options[rest[i].replace(/^--/, '')] = rest[i + 1];
+
+const failures = [];
+function check(ok, message) {
+  if (!ok) failures.push(message);
+  return ok;
+}
+
+// ---- small helpers -------------------------------------------------------------------------
+
+function serve(root) {
+  const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+  const server = http.createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, {
+      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-store',
+    });
+    fs.createReadStream(file).pipe(response);
+  });
+  return new Promise((resolve) => {
+    server.listen(0, '127.0.0.1', () => resolve(server));
+  });
+}
+
+// 8-bit RGB, RGBA or palette, not interlaced: what Chromium's screenshots and intro-record
+// write.
+function decodePng(bytes) {
+  let offset = 8;
+  let width = 0, height = 0, channels = 0, colours = null;
+  const data = [];
+  while (offset < bytes.length) {
+    const length = bytes.readUInt32BE(offset);
+    const type = bytes.toString('latin1', offset + 4, offset + 8);
+    const body = bytes.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      const depth = body[8], colour = body[9], interlace = body[12];
+      if (depth !== 8 || ![2, 3, 6].includes(colour) || interlace !== 0) {
+        throw new Error(`unexpected PNG format (depth ${depth}, colour ${colour})`);
+      }
+      channels = { 2: 3, 3: 1, 6: 4 }[colour];
+    } else if (type === 'PLTE') {
+      colours = Buffer.from(body);
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    offset += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const out = Buffer.alloc(width * height * 4);
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? line[i - channels] : 0;
+      const b = previous[i];
+      const c = i >= channels ? previous[i - channels] : 0;
+      let add = 0;
+      if (filter === 1) add = a;
+      else if (filter === 2) add = b;
+      else if (filter === 3) add = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        add = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      line[i] = (line[i] + add) & 255;
+    }
+    for (let x = 0; x < width; ++x) {
+      const o = (y * width + x) * 4;
+      if (channels === 1) colours.copy(out, o, line[x] * 3, line[x] * 3 + 3);
+      else line.copy(out, o, x * channels, x * channels + 3);
+      out[o + 3] = channels === 4 ? line[x * channels + 3] : 255;
+    }
+    previous = line;
+  }
+  return { width, height, rgba: out };
+}
+
+// FNV-1a, as the web display digests each refresh.
+function digest(bytes) {
+  let hash = 2166136261;
+  for (let i = 0; i < bytes.length; ++i) hash = Math.imul(hash ^ bytes[i], 16777619) >>> 0;
+  return hash >>> 0;
+}
+
+function rawRecords(bytes) {
+  const records = [];
+  let offset = 0;
+  while (offset < bytes.length) {
+    const size = 1 + (bytes[offset] === 0x13 ? 64000 : 4000) + 768;
+    records.push(bytes.subarray(offset, offset + size));
+    offset += size;
+  }
+  return records;
+}
+
+async function launch() {
+  const require = createRequire(path.join(path.resolve(options.modules), 'package.json'));
+  const { chromium } = require('playwright-core');
+  // Playwright starts Chromium with a new empty profile directory of its own; the sandbox
+  // cannot run as root.
+  return chromium.launch({
+    executablePath: process.env.INTRO_CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    chromiumSandbox: process.getuid() !== 0,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+}
+
+async function openPage(browser, url) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 1100 }, deviceScaleFactor: 1 });
+  page.on('pageerror', (error) => failures.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') failures.push(`console error: ${message.text()}`);
+  });
+  await page.goto(url);
+  return page;
+}
+
+// ---- the page as a visitor sees it ---------------------------------------------------------
+
+const Rgb = (r, g, b) => ({ r, g, b });
+// 6-bit DAC values as the canvas shows them.
+const dac = (v) => Math.floor((v * 255 + 31) / 63);
+const SeparatorColours = { 186: Rgb(dac(0), dac(28), dac(52)), 187: Rgb(dac(0), dac(16), dac(48)) };
+
+function checkPicture(shot) {
+  check(Math.abs(shot.width * 3 - shot.height * 4) <= 4, `screen is ${shot.width} x ${shot.height}, not 4:3`);
+  check(shot.width % 320 === 0, `screen width ${shot.width} is not a whole multiple of 320`);
+  // The centre of pixel (x, y) of the 320 x 200 picture.
+  const at = (x, y) => {
+    const sx = Math.floor((x + 0.5) * shot.width / 320);
+    const sy = Math.floor((y + 0.5) * shot.height / 200);
+    const i = (sy * shot.width + sx) * 4;
+    return Rgb(shot.rgba[i], shot.rgba[i + 1], shot.rgba[i + 2]);
+  };
+  const isOrange = (c) => c.r >= 64 && c.r >= c.g && c.g >= c.b && c.r - c.b >= 48;
+  const isBlack = (c) => Math.max(c.r, c.g, c.b) <= 16;
+  const near = (c, e) => Math.abs(c.r - e.r) <= 2 && Math.abs(c.g - e.g) <= 2 && Math.abs(c.b - e.b) <= 2;
+  const show = (c) => `(${c.r}, ${c.g}, ${c.b})`;
+
+  let logo = 0, orange = 0, strayAroundLogo = null;
+  for (let y = 0; y < 165; ++y) {
+    const panelRow = y >= 64 && y <= 82;
+    for (let x = 0; x < 320; ++x) {
+      const c = at(x, y);
+      if (y >= 40 && y <= 144 && x >= 35 && x <= 284) {
+        if (panelRow) continue;  // the message panel lies over the logo there
+        ++logo;
+        if (isOrange(c)) ++orange;
+      } else if (!panelRow && !isBlack(c) && strayAroundLogo === null) {
+        strayAroundLogo = `(${x}, ${y}) is ${show(c)}`;
+      }
+    }
+  }
+  check(orange >= logo / 5, `logo: only ${orange} of ${logo} pixels in rows 40..144, columns 35..284 are orange`);
+  check(strayAroundLogo === null, `around the logo the screen should be black, but ${strayAroundLogo}`);
+
+  let band = 0, lit = 0;
+  for (let y = 165; y <= 185; ++y) {
+    for (let x = 20; x <= 299; ++x) {
+      ++band;
+      if (!isBlack(at(x, y))) ++lit;
+    }
+  }
+  check(lit >= band / 200, `scroller: only ${lit} of ${band} pixels of rows 165..185 are lit`);
+  for (const [row, colour] of Object.entries(SeparatorColours)) {
+    const y = Number(row);
+    let wrong = null;
+    for (let x = 0; x < 320 && wrong === null; ++x) {
+      const c = at(x, y);
+      const inLine = x >= 20 && x <= 299;
+      if (inLine ? !near(c, colour) : !isBlack(c)) wrong = `(${x}, ${y}) is ${show(c)}`;
+    }
+    check(wrong === null, `separator row ${y} should be ${show(colour)} on columns 20..299: ${wrong}`);
+  }
+}
+
+const KeyCases = [
+  [{ key: 'a' }, 0x61], [{ key: 'A' }, 0x41], [{ key: '+' }, 0x2b], [{ key: '4' }, 0x34],
+  [{ key: ' ' }, 0x20], [{ key: 'Enter' }, 0x0d], [{ key: 'Escape' }, 0x1b],
+  [{ key: 'Backspace' }, 0x08], [{ key: 'Tab' }, 0x09], [{ key: 'F1' }, 0], [{ key: 'F12' }, 0],
+  [{ key: 'ArrowLeft' }, 0], [{ key: 'Home' }, 0], [{ key: 'End' }, 0], [{ key: 'é' }, 0],
+  [{ key: 'Shift' }, null], [{ key: 'Dead' }, null], [{ key: 'r', ctrlKey: true }, null],
+];
+
+async function pageTest(browser, base) {
+  const page = await openPage(browser, base + '/index.html');
+  const intro = () => page.evaluate(() => ({ ...window.intro, digests: undefined, captures: undefined }));
+
+  const codes = await page.evaluate((cases) => cases.map(([event]) => introKeyCode(event)), KeyCases);
+  KeyCases.forEach(([event, expected], i) =>
+    check(codes[i] === expected, `key ${JSON.stringify(event)} gives ${codes[i]}, not ${expected}`));
+
+  // 64 refreshes of text fade and 64 of fade-in. The colour swing then starts to turn the logo
+  // blue; "2" stops it (detail level 1) while the logo is still orange, and leaves the frames to
+  // the frame cap instead of the swing's palette upload.
+  await page.waitForFunction(() => window.intro.refresh >= 129, null, { timeout: 30000 });
+  await page.keyboard.press('2');
+  const atTwo = (await intro()).refresh;
+  check(atTwo <= 150, `"2" was typed only at refresh ${atTwo}; the swing had turned the logo`);
+  await page.waitForTimeout(500);
+  let state = await intro();
+  check(state.mode === 0x13, `after the fade-in the page shows mode ${state.mode}`);
+  check(state.running && state.refresh >= atTwo + 20,
+    `at detail level 1 the page went from refresh ${atTwo} to ${state.refresh} in half a second`);
+  const screen = page.locator('#screen');
+  const shot = decodePng(await screen.screenshot());
+  checkPicture(shot);
+  const screenBox = await screen.boundingBox();
+  const tableBox = await page.locator('#keys').boundingBox();
+  check(tableBox && tableBox.y >= screenBox.y + screenBox.height, 'the key table stands under the picture');
+
+  await page.keyboard.press('+');
+  // The page's timer paces the refreshes at 70 a second; a slow machine may fall behind.
+  const rate = await page.evaluate(async () => {
+    const start = [window.intro.refresh, performance.now()];
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    return (window.intro.refresh - start[0]) * 1000 / (performance.now() - start[1]);
+  });
+  check(rate >= 35 && rate <= 73, `the page shows ${rate.toFixed(1)} refreshes a second, not 70`);
+  await page.keyboard.press('Escape');
+  const atEscape = (await intro()).refresh;
+  await page.waitForFunction(() => window.intro.ended, null, { timeout: 15000 });
+  state = await intro();
+  check(state.exitCode === 0, `the run ended with exit code ${state.exitCode}`);
+  check(state.refresh - atEscape >= 64, `the fade-out lasted ${state.refresh - atEscape} refreshes`);
+  const ended = page.locator('#ended');
+  check(await ended.isVisible(), 'the page says that the intro has ended');
+  check(/intro has ended/i.test(await ended.innerText()), 'the end line names the end');
+
+  await page.getByRole('button', { name: /start it again/i }).click();
+  await page.waitForFunction(() => window.intro.runs === 2 && window.intro.refresh >= 70, null,
+    { timeout: 15000 });
+  check(!(await ended.isVisible()), 'the end line goes away when the intro starts again');
+  await page.keyboard.press('x');
+  await page.waitForFunction(() => window.intro.ended, null, { timeout: 15000 });
+  await page.close();
+}
+
+// ---- the same refreshes as the headless display --------------------------------------------
+
+// Every key, every detail level (the frame cap at levels 1 and 2 too), and the exit.
+const KeyScript = '140:2 170:+ 190:+ 200:Space 230:Enter 260:1 300:3 330:4 360:- 380:F1';
+const Captures = [1, 40, 64, 65, 100, 128, 129, 171, 201, 262, 299, 331, 381, 400];
+
+async function framesTest(browser, base) {
+  const work = path.resolve(options.work);
+  fs.rmSync(work, { recursive: true, force: true });
+  fs.mkdirSync(work, { recursive: true });
+  const raw = path.join(work, 'run.bin');
+  const pngDir = path.join(work, 'png');
+  let recordCode = 0;
+  try {
+    execFileSync(options.record, ['--keys', KeyScript, '--raw', raw, '--png', pngDir, '--select',
+      Captures.join(',')], { stdio: ['ignore', 'ignore', 'inherit'] });
+  } catch (error) {
+    recordCode = error.status;
+  }
+  const records = rawRecords(fs.readFileSync(raw));
+
+  const query = `?clock=virtual&keys=${encodeURIComponent(KeyScript)}&capture=${Captures.join(',')}`;
+  const page = await openPage(browser, base + '/index.html' + query);
+  await page.waitForFunction(() => window.intro.ended, null, { timeout: 120000 });
+  const run = await page.evaluate(() => ({ exitCode: window.intro.exitCode, digests: window.intro.digests }));
+  check(run.exitCode === recordCode, `exit code ${run.exitCode} in the page, ${recordCode} headless`);
+  check(run.digests.length === records.length,
+    `${run.digests.length} refreshes in the page, ${records.length} headless`);
+  const firstDiffering = records.findIndex((record, i) => run.digests[i] !== digest(record));
+  check(firstDiffering < 0, `refresh ${firstDiffering + 1} differs between the page and the headless display`);
+
+  for (const number of Captures) {
+    if (number > records.length) continue;
+    const file = path.join(pngDir, String(number).padStart(6, '0') + '.png');
+    const expected = decodePng(fs.readFileSync(file));
+    const shown = await page.evaluate((n) => {
+      const capture = window.intro.captures[n];
+      if (!capture) return null;
+      let binary = '';
+      for (let i = 0; i < capture.rgba.length; i += 0x8000) {
+        binary += String.fromCharCode.apply(null, capture.rgba.subarray(i, i + 0x8000));
+      }
+      return { width: capture.width, height: capture.height, rgba: btoa(binary) };
+    }, number);
+    if (!check(shown !== null, `the page kept no picture of refresh ${number}`)) continue;
+    const rgba = Buffer.from(shown.rgba, 'base64');
+    const same = shown.width === expected.width && shown.height === expected.height &&
+      rgba.equals(expected.rgba);
+    check(same, `the canvas at refresh ${number} (${shown.width} x ${shown.height}) differs from ` +
+      `intro-record's picture (${expected.width} x ${expected.height})`);
+  }
+  await page.close();
+}
+
+// ---- main ----------------------------------------------------------------------------------
+
+const site = path.resolve(options.site);
+const server = await serve(site);
+const base = `http://127.0.0.1:${server.address().port}`;
+const browser = await launch();
+try {
+  if (mode === 'page') await pageTest(browser, base);
+  else if (mode === 'frames') await framesTest(browser, base);
+  else throw new Error(`unknown mode ${mode}`);
+} catch (error) {
+  failures.push(error.stack || String(error));
+} finally {
+  await browser.close();
+  server.close();
+}
+for (const failure of failures) console.error('FAILED: ' + failure);
+if (failures.length === 0) console.log(`web ${mode} test passed`);
+process.exit(failures.length === 0 ? 0 : 1);

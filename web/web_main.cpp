@@ -1,0 +1,53 @@
+// The intro in a web page. Options come from the page's address (see shell.html):
+//   --clock=virtual   refreshes are not timed and the page's keys are ignored
+//   --keys=SCRIPT     keys typed by refresh number, as intro-record's --keys
+#include <emscripten.h>
+
+#include <iostream>
+#include <memory>
+#include <string_view>
+
+#include "frame/intro.hpp"
+#include "key_script.hpp"
+#include "platform/web_display.hpp"
+#include "platform/web_page.hpp"
+
+namespace {
+
+int runOnce(const platform::WebDisplay::Options& options) {
+  auto display = std::make_unique<platform::WebDisplay>(options);
+  try {
+    frame::Intro intro(*display);
+    intro.run();
+  } catch (const platform::ProgramExit& exit) {
+    return exit.code;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::WebDisplay::Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--clock=virtual") {
+      options.clock = platform::WebClock::Virtual;
+    } else if (arg.starts_with("--keys=")) {
+      record::KeyScriptResult script = record::parseKeyScript(arg.substr(7));
+      if (!script.error.empty()) {
+        std::cerr << "intro: " << script.error << std::endl;
+        intro_page_run_ended(2);
+        return 2;
+      }
+      options.keys = std::move(script.keys);
+    } else {
+      std::cerr << "intro: unknown option " << arg << std::endl;
+      intro_page_run_ended(2);
+      return 2;
+    }
+  }
+  for (;;) {
+    intro_page_run_ended(runOnce(options));
+    while (intro_page_restart_wanted() == 0) emscripten_sleep(50);
+  }
+}
