@@ -151,7 +151,8 @@ async function openPage(browser, url) {
 const Rgb = (r, g, b) => ({ r, g, b });
 // 6-bit DAC values as the canvas shows them.
 const dac = (v) => Math.floor((v * 255 + 31) / 63);
-const SeparatorColours = { 186: Rgb(dac(0), dac(28), dac(52)), 187: Rgb(dac(0), dac(16), dac(48)) };
+// Palette entries 3 and 5 of the built-in picture.
+const SeparatorColours = { 186: Rgb(dac(0), dac(40), dac(60)), 187: Rgb(dac(0), dac(16), dac(48)) };
 
 function checkPicture(shot) {
   check(Math.abs(shot.width * 3 - shot.height * 4) <= 4, `screen is ${shot.width} x ${shot.height}, not 4:3`);
