@@ -210,7 +210,9 @@ Options:
                     becomes 1280 x 960), with sharp pixels: whole-number
                     pixel growth, then a smooth stretch of the rest; square
                     keeps square pixels (1280 x 800). The text mode fills
-                    the same picture in the GIF and the video
+                    the same picture in the GIF and the video. The GIF
+                    keeps every picture's own colours, so it grows pixels
+                    to the nearest whole pixel instead of blending seams
   --dump-data DIR   write the built-in data (resource block, font sheet, logo,
                     scroll text, messages) to DIR and exit
   --help            this text

@@ -18,6 +18,11 @@ int fail(std::ostream& errors, const std::string& message) {
   return 1;
 }
 
+bool named(const std::string& option, std::string& error) {
+  if (error.rfind("--", 0) != 0) error = option + " " + error;
+  return false;
+}
+
 // Opens every output the options name; false with a message.
 bool openOutputs(const Options& options, const std::string& ffmpeg,
                  std::vector<std::unique_ptr<Output>>& outputs, std::string& error) {
@@ -28,12 +33,12 @@ bool openOutputs(const Options& options, const std::string& ffmpeg,
   }
   if (options.rawFile) {
     auto raw = std::make_unique<RawOutput>();
-    if (!raw->open(*options.rawFile, error)) return false;
+    if (!raw->open(*options.rawFile, error)) return named("--raw", error);
     outputs.push_back(std::move(raw));
   }
   if (options.pngDir) {
     auto pngs = std::make_unique<PngDirOutput>();
-    if (!pngs->open(*options.pngDir, options.select, pngLook, error)) return false;
+    if (!pngs->open(*options.pngDir, options.select, pngLook, error)) return named("--png", error);
     outputs.push_back(std::move(pngs));
   }
   for (const Screenshot& shot : options.screenshots) {
@@ -43,14 +48,14 @@ bool openOutputs(const Options& options, const std::string& ffmpeg,
   }
   if (options.gifFile) {
     auto gif = std::make_unique<GifOutput>();
-    if (!gif->open(*options.gifFile, options.movingSize(), error)) return false;
+    if (!gif->open(*options.gifFile, options.movingSize(), error)) return named("--gif", error);
     outputs.push_back(std::move(gif));
   }
   if (options.videoFile) {
     auto video = std::make_unique<VideoOutput>();
     if (!video->open(ffmpeg, *options.videoFile, options.videoFormat, options.movingSize(),
                      error)) {
-      return false;
+      return named("--video", error);
     }
     outputs.push_back(std::move(video));
   }
