@@ -75,7 +75,8 @@ int record(const Options& options, RecordStreams streams) {
     ffmpeg = *found;
   }
 
-  // Declared before the outputs' owners so that a failure anywhere discards what was begun.
+  // An output that is destroyed uncommitted removes its temporary file, so every early return
+  // leaves nothing half-written.
   std::vector<std::unique_ptr<Output>> outputs;
   std::string error;
   if (!openOutputs(options, ffmpeg, outputs, error)) return fail(streams.errors, error);
