@@ -1,5 +1,7 @@
 #include "options.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "key_script.hpp"
@@ -11,6 +13,24 @@ bool parseNumber(std::string_view text, std::uint64_t& value) {
   if (text.empty()) return false;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc{} && ptr == text.data() + text.size();
+}
+
+std::string quoted(std::string_view text) {
+  return "\"" + std::string(text) + "\"";
+}
+
+std::optional<VideoFormat> videoFormatOf(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string extension(path.substr(dot + 1));
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension == "mp4") return VideoFormat::Mp4;
+  if (extension == "webm") return VideoFormat::WebM;
+  if (extension == "mkv") return VideoFormat::Matroska;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -62,7 +82,9 @@ ParseResult parseOptions(const std::vector<std::string_view>& args) {
       continue;
     }
     const bool takesValue = arg == "--keys" || arg == "--refreshes" || arg == "--raw" ||
-                            arg == "--png" || arg == "--select" || arg == "--dump-data";
+                            arg == "--png" || arg == "--select" || arg == "--dump-data" ||
+                            arg == "--gif" || arg == "--video" || arg == "--screenshot" ||
+                            arg == "--scale" || arg == "--aspect";
     if (!takesValue) {
       result.error = "unknown option \"" + std::string(arg) + "\" (see --help)";
       return result;
@@ -94,6 +116,43 @@ ParseResult parseOptions(const std::vector<std::string_view>& args) {
       selectList = value;
     } else if (arg == "--dump-data") {
       o.dumpDataDir = std::string(value);
+    } else if (arg == "--gif") {
+      o.gifFile = std::string(value);
+    } else if (arg == "--video") {
+      const std::optional<VideoFormat> format = videoFormatOf(value);
+      if (!format) {
+        result.error = "--video: " + quoted(value) + " does not end in .mp4, .webm or .mkv";
+        return result;
+      }
+      o.videoFile = std::string(value);
+      o.videoFormat = *format;
+    } else if (arg == "--screenshot") {
+      const std::size_t colon = value.find(':');
+      std::uint64_t refresh = 0;
+      if (colon == std::string_view::npos || !parseNumber(value.substr(0, colon), refresh) ||
+          refresh == 0 || colon + 1 == value.size()) {
+        result.error = "--screenshot: " + quoted(value) +
+                       " is not R:FILE (a refresh number from 1, a colon, a PNG file name)";
+        return result;
+      }
+      o.screenshots.push_back({refresh, std::string(value.substr(colon + 1))});
+    } else if (arg == "--scale") {
+      std::uint64_t n = 0;
+      if (!parseNumber(value, n) || n == 0 || n > MaxScale) {
+        result.error = "--scale: " + quoted(value) + " is not a whole number from 1 to " +
+                       std::to_string(MaxScale);
+        return result;
+      }
+      o.scale = static_cast<std::size_t>(n);
+    } else if (arg == "--aspect") {
+      if (value == "4:3") {
+        o.aspect = platform::Aspect::FourThree;
+      } else if (value == "square") {
+        o.aspect = platform::Aspect::Square;
+      } else {
+        result.error = "--aspect: " + quoted(value) + " is neither 4:3 nor square";
+        return result;
+      }
     }
   }
   if (selectList) {
@@ -131,12 +190,38 @@ Options:
                     (000001.png, ...): indexed 320 x 200 in the 256-colour
                     mode, 720 x 400 in the text mode
   --select LIST     with --png: only these refreshes, e.g. 1,65-70,300
+  --screenshot R:FILE  refresh R (counted from 1) as one PNG; may be repeated
+  --gif FILE        an animated GIF of the run, each refresh with its own 256
+                    colours. GIF delays count hundredths of a second and
+                    viewers slow down delays under 2, so the GIF keeps every
+                    second refresh (1, 3, 5, ...) for two refreshes' time:
+                    35 pictures a second, with delays of 2 and 3 hundredths
+                    that add up to the run's true time (70 refreshes a
+                    second); an odd last refresh adds its time to the
+                    picture before it
+  --video FILE      a video at 70 frames a second, encoded by ffmpeg: H.264
+                    in .mp4 or .mkv, VP9 in .webm
+  --scale N         picture size as a whole multiple of the width, 1 to 12:
+                    4 for --gif and --video; 1 for PNGs, which stay the
+                    exact pictures (indexed 320 x 200, 720 x 400 for text)
+                    unless --scale or --aspect is given
+  --aspect A        4:3 (the default) stretches the pictures to the 4:3
+                    screen the VGA showed them on (320 x 200 at scale 4
+                    becomes 1280 x 960), with sharp pixels: whole-number
+                    pixel growth, then a smooth stretch of the rest; square
+                    keeps square pixels (1280 x 800). The text mode fills
+                    the same picture in the GIF and the video. The GIF
+                    keeps every picture's own colours, so it grows pixels
+                    to the nearest whole pixel instead of blending seams
   --dump-data DIR   write the built-in data (resource block, font sheet, logo,
                     scroll text, messages) to DIR and exit
   --help            this text
 
 Without --keys the intro never ends by itself: give --refreshes or an exit key.
-Prints the number of refreshes written; exits with the intro's exit code.
+Files are written under a temporary name (FILE.part) and get their own name
+only when complete. While it runs, a progress line shows on standard error if
+that is a terminal. Prints the number of refreshes written; exits with the
+intro's exit code, or 1 (2 for a bad command line) with a message.
 )";
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/headless_display.hpp"
+#include "platform/image_scale.hpp"
 
 namespace record {
 
@@ -26,14 +27,41 @@ class RefreshSelection {
 // Empty error when the list parsed.
 std::optional<RefreshSelection> parseSelection(std::string_view list, std::string& error);
 
+// --screenshot R:FILE: refresh R (counted from 1) as one PNG.
+struct Screenshot {
+  std::uint64_t refresh;
+  std::string path;
+};
+
+enum class VideoFormat : std::uint8_t { Mp4, WebM, Matroska };
+
+inline constexpr std::size_t DefaultMovingScale = 4;  // GIF and video
+inline constexpr std::size_t MaxScale = 12;
+
 struct Options {
   std::vector<platform::ScheduledKey> keys;
   std::optional<std::uint64_t> refreshes;
   std::optional<std::string> rawFile;
   std::optional<std::string> pngDir;
   std::optional<RefreshSelection> select;
+  std::vector<Screenshot> screenshots;
+  std::optional<std::string> gifFile;
+  std::optional<std::string> videoFile;
+  VideoFormat videoFormat = VideoFormat::Mp4;
+  std::optional<std::size_t> scale;
+  std::optional<platform::Aspect> aspect;
   std::optional<std::string> dumpDataDir;
   bool help = false;
+
+  // Picture size of the GIF and the video: the 256-colour mode's, scaled; the text mode fills
+  // the same picture, as it filled the same screen.
+  platform::ImageSize movingSize() const {
+    return platform::displaySize({platform::ScreenWidth, platform::ScreenHeight},
+                                 scale.value_or(DefaultMovingScale),
+                                 aspect.value_or(platform::Aspect::FourThree));
+  }
+  // PNGs stay the exact pictures unless a scale or an aspect is asked for.
+  bool scalesPngs() const { return scale.has_value() || aspect.has_value(); }
 };
 
 struct ParseResult {

@@ -8,26 +8,15 @@
 #include <cstring>
 #include <vector>
 
+#include "pending_file.hpp"
+
 namespace record {
 namespace {
 
-struct File {
-  std::FILE* f = nullptr;
-  ~File() {
-    if (f != nullptr) std::fclose(f);
-  }
-};
-
 // Writes rows with libpng; colourType is PNG_COLOR_TYPE_PALETTE or PNG_COLOR_TYPE_RGB.
-bool writePng(const std::string& path, std::size_t width, std::size_t height, int colourType,
-              const std::uint8_t* data, std::size_t rowBytes, const png_color* palette,
-              std::string& error) {
-  File file;
-  file.f = std::fopen(path.c_str(), "wb");
-  if (file.f == nullptr) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
+bool writePng(std::FILE* file, const std::string& path, std::size_t width, std::size_t height,
+              int colourType, const std::uint8_t* data, std::size_t rowBytes,
+              const png_color* palette, std::string& error) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
@@ -42,7 +31,7 @@ bool writePng(const std::string& path, std::size_t width, std::size_t height, in
     error = path + ": cannot write PNG";
     return false;
   }
-  png_init_io(png, file.f);
+  png_init_io(png, file);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -51,11 +40,34 @@ bool writePng(const std::string& path, std::size_t width, std::size_t height, in
   png_write_rows(png, const_cast<png_bytepp>(rows.data()), static_cast<png_uint_32>(height));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.f) != 0 || std::ferror(file.f) != 0) {
-    error = path + ": " + std::strerror(errno);
+  if (std::fflush(file) != 0 || std::ferror(file) != 0) {
+    error = systemError(path);
     return false;
   }
   return true;
+}
+
+bool writeIndexed(std::FILE* file, const std::string& path, std::size_t width, std::size_t height,
+                  std::span<const std::uint8_t> pixels, std::span<const std::uint8_t, 768> palette,
+                  std::string& error) {
+  std::array<png_color, 256> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
+  }
+  return writePng(file, path, width, height, PNG_COLOR_TYPE_PALETTE, pixels.data(), width,
+                  colours.data(), error);
+}
+
+bool writeRgb(std::FILE* file, const std::string& path, const platform::RgbImage& image,
+              std::string& error) {
+  return writePng(file, path, image.width, image.height, PNG_COLOR_TYPE_RGB, image.rgb.data(),
+                  image.width * 3, nullptr, error);
+}
+
+template <typename Write>
+bool writePending(const std::string& path, std::string& error, Write write) {
+  PendingFile pending;
+  return pending.open(path, error) && write(pending.file()) && pending.commit(error);
 }
 
 }  // namespace
@@ -63,30 +75,40 @@ bool writePng(const std::string& path, std::size_t width, std::size_t height, in
 bool writeIndexedPng(const std::string& path, std::size_t width, std::size_t height,
                      std::span<const std::uint8_t> pixels,
                      std::span<const std::uint8_t, 768> palette, std::string& error) {
-  std::array<png_color, 256> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
-  }
-  return writePng(path, width, height, PNG_COLOR_TYPE_PALETTE, pixels.data(), width, colours.data(),
-                  error);
+  return writePending(path, error, [&](std::FILE* file) {
+    return writeIndexed(file, path, width, height, pixels, palette, error);
+  });
 }
 
 bool writeRgbPng(const std::string& path, const platform::RgbImage& image, std::string& error) {
-  return writePng(path, image.width, image.height, PNG_COLOR_TYPE_RGB, image.rgb.data(),
-                  image.width * 3, nullptr, error);
+  return writePending(path, error,
+                      [&](std::FILE* file) { return writeRgb(file, path, image, error); });
 }
 
 bool writeRefreshPng(const std::string& path, const platform::Refresh& refresh,
                      std::string& error) {
+  return writePending(path, error, [&](std::FILE* file) {
+    return writeRefreshPng(file, path, refresh, PngLook{}, error);
+  });
+}
+
+bool writeRefreshPng(std::FILE* file, const std::string& path, const platform::Refresh& refresh,
+                     const PngLook& look, std::string& error) {
+  if (look.scaled) {
+    const platform::RgbImage picture = platform::renderRefresh(refresh);
+    const platform::ImageSize size =
+        platform::displaySize({picture.width, picture.height}, look.scale, look.aspect);
+    return writeRgb(file, path, platform::scaleSharp(picture, size), error);
+  }
   if (refresh.mode != platform::GraphicsMode) {
-    return writeRgbPng(path, platform::renderRefresh(refresh), error);
+    return writeRgb(file, path, platform::renderRefresh(refresh), error);
   }
   std::array<std::uint8_t, 768> palette{};
   for (std::size_t i = 0; i < palette.size(); ++i) {
     palette[i] = platform::dacToByte(refresh.palette[i]);
   }
-  return writeIndexedPng(path, platform::ScreenWidth, platform::ScreenHeight, refresh.pixels,
-                         palette, error);
+  return writeIndexed(file, path, platform::ScreenWidth, platform::ScreenHeight, refresh.pixels,
+                      palette, error);
 }
 
 }  // namespace record

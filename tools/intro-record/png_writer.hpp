@@ -1,12 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
+#include "platform/image_scale.hpp"
 #include "platform/refresh_image.hpp"
 
 namespace record {
+
+// How a PNG shows a refresh: the exact picture (indexed 320 x 200 in the 256-colour mode, true
+// colour 720 x 400 in the text mode), or true colour at the screen's size and aspect.
+struct PngLook {
+  bool scaled = false;
+  std::size_t scale = 1;
+  platform::Aspect aspect = platform::Aspect::FourThree;
+};
+
+// The functions taking a path write under a temporary name and rename when complete; those
+// taking a FILE write to it and name `path` in their messages.
 
 // 8-bit indexed PNG; palette holds 256 entries of 8-bit (red, green, blue).
 bool writeIndexedPng(const std::string& path, std::size_t width, std::size_t height,
@@ -17,5 +30,7 @@ bool writeRgbPng(const std::string& path, const platform::RgbImage& image, std::
 
 // A refresh as PNG: indexed 320 x 200 in the 256-colour mode, true colour in the text mode.
 bool writeRefreshPng(const std::string& path, const platform::Refresh& refresh, std::string& error);
+bool writeRefreshPng(std::FILE* file, const std::string& path, const platform::Refresh& refresh,
+                     const PngLook& look, std::string& error);
 
 }  // namespace record

@@ -1,0 +1,495 @@
+// intro-record as its users run it: a subprocess whose files are decoded back.
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gif_output.hpp"
+#include "platform/image_scale.hpp"
+#include "platform/refresh_image.hpp"
+#include "video_output.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs program with args, standard output and error into files; pathVariable replaces PATH.
+Outcome spawn(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
+              const std::optional<std::string>& pathVariable = std::nullopt) {
+  std::vector<std::string> all = {program};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!pathVariable || std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
+  }
+  if (pathVariable) env.push_back("PATH=" + *pathVariable);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const std::string outPath = (dir / "stdout.txt").string();
+  const std::string errPath = (dir / "stderr.txt").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = -1;
+  Outcome run;
+  const int spawned =
+      posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return run;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = readFile(outPath);
+  run.err = readFile(errPath);
+  fs::remove(outPath);
+  fs::remove(errPath);
+  return run;
+}
+
+bool installed(const std::string& program) {
+  return record::findProgram(program).has_value();
+}
+
+// One record of --raw.
+struct RawRecord {
+  std::uint8_t mode;
+  std::vector<std::uint8_t> pixels;
+  platform::Palette palette;
+};
+
+std::vector<RawRecord> readRaw(const fs::path& path) {
+  const std::string bytes = readFile(path);
+  std::vector<RawRecord> records;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    RawRecord r{};
+    r.mode = static_cast<std::uint8_t>(bytes[at++]);
+    const std::size_t size = r.mode == platform::GraphicsMode ? 64000 : 4000;
+    if (at + size + 768 > bytes.size()) break;
+    r.pixels.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+    at += size;
+    std::memcpy(r.palette.data(), bytes.data() + at, 768);
+    at += 768;
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+// What the refresh shows, in true colour at its own size.
+platform::RgbImage shown(const RawRecord& r, std::uint64_t number) {
+  return platform::renderRefresh(platform::Refresh{number, r.mode, r.pixels, r.palette});
+}
+
+struct GifPicture {
+  int delay;                    // hundredths of a second
+  bool ownColours;              // carries a local colour table
+  platform::RgbImage composed;  // the whole picture as shown after this one
+};
+
+// Decodes a GIF; calls back with each picture as a viewer shows it.
+bool decodeGif(const fs::path& path, platform::ImageSize& size,
+               const std::function<void(std::size_t, const GifPicture&)>& onPicture) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return false;
+  if (DGifSlurp(gif) != GIF_OK) {
+    DGifCloseFile(gif, &error);
+    return false;
+  }
+  size = {static_cast<std::size_t>(gif->SWidth), static_cast<std::size_t>(gif->SHeight)};
+  GifPicture picture{
+      0, false, {size.width, size.height, std::vector<std::uint8_t>(size.width * size.height * 3)}};
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& image = gif->SavedImages[i];
+    GraphicsControlBlock control{};
+    DGifSavedExtensionToGCB(gif, i, &control);
+    const ColorMapObject* map =
+        image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
+    for (int y = 0; y < image.ImageDesc.Height; ++y) {
+      for (int x = 0; x < image.ImageDesc.Width; ++x) {
+        const GifColorType c = map->Colors[image.RasterBits[y * image.ImageDesc.Width + x]];
+        std::uint8_t* dst = picture.composed.rgb.data() +
+                            ((static_cast<std::size_t>(image.ImageDesc.Top + y) * size.width) +
+                             static_cast<std::size_t>(image.ImageDesc.Left + x)) *
+                                3;
+        dst[0] = c.Red;
+        dst[1] = c.Green;
+        dst[2] = c.Blue;
+      }
+    }
+    picture.delay = control.DelayTime;
+    picture.ownColours = image.ImageDesc.ColorMap != nullptr;
+    onPicture(static_cast<std::size_t>(i), picture);
+  }
+  DGifCloseFile(gif, &error);
+  return true;
+}
+
+class RecordCli : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/intro-record-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  Outcome record(const std::vector<std::string>& args,
+                 const std::optional<std::string>& pathVariable = std::nullopt) {
+    return spawn(INTRO_RECORD_PATH, args, dir_, pathVariable);
+  }
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  fs::path dir_;
+};
+
+TEST_F(RecordCli, GifKeepsEverySecondRefreshAndTheTruePace) {
+  for (const std::uint64_t refreshes : {1U, 2U, 3U, 4U, 141U}) {
+    const std::string gif = path("run.gif");
+    const Outcome run =
+        record({"--refreshes", std::to_string(refreshes), "--gif", gif, "--scale", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    platform::ImageSize size;
+    std::size_t pictures = 0;
+    int total = 0;
+    ASSERT_TRUE(decodeGif(gif, size, [&](std::size_t, const GifPicture& p) {
+      ++pictures;
+      total += p.delay;
+      EXPECT_GE(p.delay, 2) << refreshes;
+      EXPECT_LE(p.delay, 5) << refreshes;
+    }));
+    EXPECT_EQ(size, (platform::ImageSize{320, 240}));
+    EXPECT_EQ(pictures, refreshes == 1 ? 1 : refreshes / 2) << refreshes;
+    // 70 refreshes a second, in hundredths; a single refresh still gets the shortest delay.
+    const int expected =
+        refreshes == 1 ? 2 : static_cast<int>(std::lround(refreshes * 100.0 / 70.0));
+    EXPECT_EQ(total, expected) << refreshes;
+    EXPECT_FALSE(fs::exists(gif + ".part"));
+  }
+}
+
+// Every source pixel, seen at its centre in the stretched picture, has the colour the raw
+// record gives it.
+void expectSameColours(const platform::RgbImage& expected, const platform::RgbImage& picture,
+                       int tolerance, const std::string& what) {
+  int worst = 0;
+  std::size_t checked = 0;
+  for (std::size_t sy = 1; sy + 1 < expected.height; ++sy) {
+    for (std::size_t sx = 1; sx + 1 < expected.width; ++sx) {
+      const std::uint8_t* e = expected.rgb.data() + (sy * expected.width + sx) * 3;
+      if (tolerance > 0) {
+        // Lossy video: only where the pixel's neighbours share its colour.
+        bool flat = true;
+        for (int dy = -1; dy <= 1 && flat; ++dy) {
+          for (int dx = -1; dx <= 1 && flat; ++dx) {
+            const std::uint8_t* n =
+                expected.rgb.data() + ((sy + static_cast<std::size_t>(dy)) * expected.width + sx +
+                                       static_cast<std::size_t>(dx)) *
+                                          3;
+            flat = std::memcmp(n, e, 3) == 0;
+          }
+        }
+        if (!flat) continue;
+      }
+      const std::size_t x = (2 * sx + 1) * picture.width / (2 * expected.width);
+      const std::size_t y = (2 * sy + 1) * picture.height / (2 * expected.height);
+      const std::uint8_t* p = picture.rgb.data() + (y * picture.width + x) * 3;
+      for (int c = 0; c < 3; ++c) worst = std::max(worst, std::abs(p[c] - e[c]));
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 1000U) << what;
+  EXPECT_LE(worst, tolerance) << what;
+}
+
+TEST_F(RecordCli, GifPicturesShowTheRawRecordsColours) {
+  const std::string gif = path("run.gif");
+  const std::string raw = path("run.bin");
+  const Outcome run = record({"--refreshes", "140", "--gif", gif, "--raw", raw});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<RawRecord> records = readRaw(raw);
+  ASSERT_EQ(records.size(), 140U);
+  platform::ImageSize size;
+  std::size_t pictures = 0;
+  ASSERT_TRUE(decodeGif(gif, size, [&](std::size_t i, const GifPicture& p) {
+    ++pictures;
+    // Picture i shows refresh 2i + 1.
+    const RawRecord& r = records[2 * i];
+    const bool sameColoursAsFirst = r.palette == records[0].palette;
+    // A local colour table exactly where the colours differ from the first picture's.
+    if (i > 0) {
+      EXPECT_EQ(p.ownColours, !sameColoursAsFirst) << i;
+    }
+    if (i == 0 || i == 40 || i == 69) {
+      expectSameColours(shown(r, 2 * i + 1), p.composed, 0, "picture " + std::to_string(i));
+    }
+  }));
+  EXPECT_EQ(size, (platform::ImageSize{1280, 960}));
+  EXPECT_EQ(pictures, 70U);
+}
+
+struct Probe {
+  std::uint64_t frames = 0;
+  double duration = 0;
+  std::string rate;
+  std::size_t width = 0;
+  std::size_t height = 0;
+};
+
+Probe probe(const fs::path& file, const fs::path& dir) {
+  const Outcome run =
+      spawn("ffprobe",
+            {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+             "stream=nb_read_frames,r_frame_rate,width,height:format=duration", "-of",
+             "default=noprint_wrappers=1", file.string()},
+            dir);
+  Probe p;
+  std::istringstream lines(run.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const std::string value = line.substr(eq + 1);
+    if (key == "nb_read_frames") p.frames = std::stoull(value);
+    if (key == "duration") p.duration = std::stod(value);
+    if (key == "r_frame_rate") p.rate = value;
+    if (key == "width") p.width = std::stoul(value);
+    if (key == "height") p.height = std::stoul(value);
+  }
+  return p;
+}
+
+TEST_F(RecordCli, VideoHasEveryRefreshAt70FramesASecond) {
+  if (!installed("ffmpeg") || !installed("ffprobe")) GTEST_SKIP() << "ffmpeg is not installed";
+  for (const std::string name : {"run.mp4", "run.webm", "run.mkv", "a b;$(false) 'c'.mp4"}) {
+    const std::string video = path(name);
+    const Outcome run = record({"--refreshes", "71", "--video", video, "--scale", "1"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    ASSERT_TRUE(fs::exists(video)) << name;
+    EXPECT_FALSE(fs::exists(video + ".part"));
+    const Probe p = probe(video, dir_);
+    EXPECT_EQ(p.frames, 71U) << name;
+    EXPECT_EQ(p.rate, "70/1") << name;
+    EXPECT_NEAR(p.duration, 71.0 / 70.0, 1.0 / 70.0 + 1e-3) << name;
+    EXPECT_EQ(p.width, 320U);
+    EXPECT_EQ(p.height, 240U);
+    fs::remove(video);
+  }
+}
+
+TEST_F(RecordCli, VideoFramesShowTheRawRecordsColours) {
+  if (!installed("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const std::string video = path("run.mp4");
+  const std::string raw = path("run.bin");
+  const Outcome run = record({"--refreshes", "140", "--video", video, "--raw", raw});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<RawRecord> records = readRaw(raw);
+  ASSERT_EQ(records.size(), 140U);
+  for (const std::size_t frame : {0U, 70U, 139U}) {
+    const std::string decoded = path("frame.rgb");
+    const Outcome ff =
+        spawn("ffmpeg",
+              {"-v", "error", "-i", video, "-vf", "select=eq(n\\," + std::to_string(frame) + ")",
+               "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-y", decoded},
+              dir_);
+    ASSERT_EQ(ff.exitCode, 0) << ff.err;
+    const std::string bytes = readFile(decoded);
+    ASSERT_EQ(bytes.size(), 1280U * 960U * 3U);
+    const platform::RgbImage picture{1280, 960,
+                                     std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+    expectSameColours(shown(records[frame], frame + 1), picture, 16,
+                      "frame " + std::to_string(frame));
+  }
+}
+
+// Width, height and colour type (3 indexed, 2 true colour) from a PNG's header.
+struct PngHeader {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  int colourType = -1;
+  bool operator==(const PngHeader&) const = default;
+};
+
+PngHeader pngHeader(const fs::path& path) {
+  const std::string bytes = readFile(path);
+  if (bytes.size() < 26) return {};
+  auto be32 = [&](std::size_t at) {
+    return (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at])) << 24) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 2])) << 8) |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 3]));
+  };
+  return {be32(16), be32(20), static_cast<std::uint8_t>(bytes[25])};
+}
+
+TEST_F(RecordCli, PngsStayExactUnlessAScaleOrAspectIsAsked) {
+  struct Case {
+    std::vector<std::string> look;
+    PngHeader text;      // refresh 1
+    PngHeader graphics;  // refresh 140
+  };
+  const std::vector<Case> cases = {
+      {{}, {720, 400, 2}, {320, 200, 3}},
+      {{"--scale", "2"}, {1440, 1080, 2}, {640, 480, 2}},
+      {{"--scale", "3", "--aspect", "square"}, {2160, 1200, 2}, {960, 600, 2}},
+      {{"--aspect", "square"}, {720, 400, 2}, {320, 200, 2}},
+      {{"--aspect", "4:3"}, {720, 540, 2}, {320, 240, 2}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {
+        "--refreshes", "140",   "--png",        path("pngs"),
+        "--select",    "1,140", "--screenshot", "140:" + path("shot.png")};
+    args.insert(args.end(), c.look.begin(), c.look.end());
+    const Outcome run = record(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string what = c.look.empty() ? "default" : c.look[0] + " " + c.look[1];
+    EXPECT_EQ(pngHeader(path("pngs/000001.png")), c.text) << what;
+    EXPECT_EQ(pngHeader(path("pngs/000140.png")), c.graphics) << what;
+    EXPECT_EQ(pngHeader(path("shot.png")), c.graphics) << what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(path("pngs")), fs::directory_iterator()), 2);
+    fs::remove_all(path("pngs"));
+    fs::remove(path("shot.png"));
+  }
+}
+
+TEST_F(RecordCli, ShowsNoProgressLineWhenStandardErrorIsNotATerminal) {
+  const Outcome run = record({"--refreshes", "300", "--raw", path("run.bin")});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "300 refreshes written\n");
+}
+
+TEST_F(RecordCli, ShowsAProgressLineOnATerminal) {
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string raw = path("run.bin");
+    execl(INTRO_RECORD_PATH, INTRO_RECORD_PATH, "--refreshes", "300", "--raw", raw.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string output;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(master, buffer, sizeof buffer)) > 0)
+    output.append(buffer, static_cast<std::size_t>(n));
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_NE(output.find("of 300 refreshes"), std::string::npos) << output;
+  EXPECT_NE(output.find("refreshes/s"), std::string::npos) << output;
+  EXPECT_NE(output.find("left"), std::string::npos) << output;
+  EXPECT_NE(output.find("300 refreshes written"), std::string::npos) << output;
+}
+
+TEST_F(RecordCli, RefusesWithOneLineAndLeavesNothingHalfWritten) {
+  fs::create_directory(path("fakebin"));
+  {
+    std::ofstream fake(path("fakebin/ffmpeg"));
+    fake << "#!/bin/sh\necho 'Unknown encoder libx264' >&2\nexit 1\n";
+  }
+  fs::permissions(path("fakebin/ffmpeg"), fs::perms::owner_all);
+  fs::create_directory(path("nopath"));
+  std::ofstream(path("plainfile")) << "x";
+
+  const std::string missing = path("missing/dir");
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> needles;
+    std::optional<std::string> pathVariable;
+  };
+  const std::string raw = path("run.bin");
+  const std::vector<Case> cases = {
+      {{"--frobnicate"}, {"unknown option", "--frobnicate"}, {}},
+      {{"--refreshes", "10", "--gif"}, {"--gif: missing value"}, {}},
+      {{"--refreshes", "10", "--png", path("p"), "--select", "9-3"}, {"--select", "9-3"}, {}},
+      {{"--refreshes", "10", "--scale", "0"}, {"--scale", "\"0\""}, {}},
+      {{"--refreshes", "10", "--aspect", "16:9"}, {"--aspect", "16:9"}, {}},
+      {{"--refreshes", "10", "--screenshot", "5"}, {"--screenshot", "R:FILE"}, {}},
+      {{"--refreshes", "10", "--video", path("v.avi")}, {"--video", ".mp4"}, {}},
+      {{"--refreshes", "10", "--raw", raw, "--gif", missing + "/a.gif"},
+       {missing + "/a.gif", "No such file or directory"},
+       {}},
+      {{"--refreshes", "10", "--raw", missing + "/a.bin"},
+       {missing + "/a.bin", "No such file"},
+       {}},
+      {{"--refreshes", "10", "--video", missing + "/a.mp4"},
+       {missing + "/a.mp4", "No such file"},
+       {}},
+      {{"--refreshes", "10", "--screenshot", "5:" + missing + "/a.png"},
+       {"--screenshot", missing + "/a.png", "No such file"},
+       {}},
+      {{"--refreshes", "10", "--png", path("plainfile/sub")}, {path("plainfile/sub")}, {}},
+      {{"--refreshes", "10", "--raw", raw, "--gif", path("a.gif"), "--screenshot",
+        "20:" + path("s.png")},
+       {"--screenshot", "ended after 10 refreshes"},
+       {}},
+      {{"--refreshes", "10", "--raw", raw, "--video", path("a.mp4")},
+       {"--video", "ffmpeg is not installed", "apt-get install ffmpeg"},
+       path("nopath")},
+      {{"--refreshes", "10", "--raw", raw, "--video", path("a.mp4")},
+       {path("a.mp4"), "ffmpeg", "Unknown encoder libx264"},
+       path("fakebin")},
+  };
+  const std::vector<std::string> outputs = {raw, path("a.gif"), path("s.png"), path("a.mp4")};
+  for (const Case& c : cases) {
+    const Outcome run = record(c.args, c.pathVariable);
+    const std::string what = c.needles[0];
+    EXPECT_NE(run.exitCode, 0) << what;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    for (const std::string& needle : c.needles) {
+      EXPECT_NE(run.err.find(needle), std::string::npos) << needle << " in " << run.err;
+    }
+    EXPECT_EQ(run.out, "") << what;
+    for (const std::string& output : outputs) {
+      EXPECT_FALSE(fs::exists(output)) << output << " after " << what;
+      EXPECT_FALSE(fs::exists(output + ".part")) << output << " after " << what;
+    }
+  }
+}
+
+}  // namespace
