@@ -1,5 +1,6 @@
 #include "refresh_image.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "text_font.hpp"
@@ -30,34 +31,25 @@ void renderGraphics(const Refresh& refresh, RgbImage& out) {
   }
 }
 
-void renderText(const Refresh& refresh, RgbImage& out) {
-  std::array<Colour, 16> colours;
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = entryColour(refresh.palette, TextColourEntries[i]);
-  }
+void indexText(const Refresh& refresh, IndexedImage& out) {
   out.width = TextPixelWidth;
   out.height = TextPixelHeight;
-  out.rgb.resize(TextPixelWidth * TextPixelHeight * 3);
+  out.pixels.assign(TextPixelWidth * TextPixelHeight, 0);
   for (std::size_t row = 0; row < TextRows; ++row) {
     for (std::size_t column = 0; column < TextColumns; ++column) {
       const std::size_t cell = (row * TextColumns + column) * 2;
       if (cell + 1 >= refresh.pixels.size()) return;
       const TextGlyph& glyph = textGlyph(refresh.pixels[cell]);
       const std::uint8_t attribute = refresh.pixels[cell + 1];
-      const Colour& fg = colours[attribute & 0x0F];
+      const std::uint8_t fg = TextColourEntries[attribute & 0x0F];
       // Bit 7 is the blink bit, so the background has eight colours.
-      const Colour& bg = colours[(attribute >> 4) & 0x07];
+      const std::uint8_t bg = TextColourEntries[(attribute >> 4) & 0x07];
       for (std::size_t y = 0; y < TextCellHeight; ++y) {
-        std::uint8_t* dst =
-            out.rgb.data() +
-            ((row * TextCellHeight + y) * TextPixelWidth + column * TextCellWidth) * 3;
+        std::uint8_t* dst = out.pixels.data() + (row * TextCellHeight + y) * TextPixelWidth +
+                            column * TextCellWidth;
         for (std::size_t x = 0; x < TextCellWidth; ++x) {
           // The ninth column stays background for the printable codes.
-          const bool on = x < 8 && ((glyph[y] >> (7 - x)) & 1U) != 0;
-          const Colour& c = on ? fg : bg;
-          *dst++ = c[0];
-          *dst++ = c[1];
-          *dst++ = c[2];
+          dst[x] = x < 8 && ((glyph[y] >> (7 - x)) & 1U) != 0 ? fg : bg;
         }
       }
     }
@@ -66,11 +58,36 @@ void renderText(const Refresh& refresh, RgbImage& out) {
 
 }  // namespace
 
+void indexRefresh(const Refresh& refresh, IndexedImage& out) {
+  if (refresh.mode != GraphicsMode) {
+    indexText(refresh, out);
+    return;
+  }
+  out.width = ScreenWidth;
+  out.height = ScreenHeight;
+  out.pixels.assign(ScreenBytes, 0);
+  std::copy_n(refresh.pixels.begin(), std::min(ScreenBytes, refresh.pixels.size()),
+              out.pixels.begin());
+}
+
 void renderRefresh(const Refresh& refresh, RgbImage& out) {
   if (refresh.mode == GraphicsMode) {
     renderGraphics(refresh, out);
-  } else {
-    renderText(refresh, out);
+    return;
+  }
+  IndexedImage indexed;
+  indexText(refresh, indexed);
+  std::array<Colour, PaletteEntries> colours;
+  for (std::size_t e = 0; e < PaletteEntries; ++e) colours[e] = entryColour(refresh.palette, e);
+  out.width = indexed.width;
+  out.height = indexed.height;
+  out.rgb.resize(indexed.pixels.size() * 3);
+  std::uint8_t* dst = out.rgb.data();
+  for (std::uint8_t entry : indexed.pixels) {
+    const Colour& c = colours[entry];
+    *dst++ = c[0];
+    *dst++ = c[1];
+    *dst++ = c[2];
   }
 }
 

@@ -26,7 +26,16 @@ constexpr std::uint8_t dacToByte(std::uint8_t value) {
   return static_cast<std::uint8_t>(((value & 63U) * 255U + 31U) / 63U);
 }
 
-// Reuses out's storage, so a recorder can render every refresh without allocating.
+// A refresh as indices into its own palette, for outputs that keep the palette: the
+// 256-colour mode as it stands, the text mode drawn with its colours' palette entries.
+struct IndexedImage {
+  std::size_t width = 0;
+  std::size_t height = 0;
+  std::vector<std::uint8_t> pixels;  // width * height entries, row by row
+};
+
+// Both reuse out's storage, so a recorder can render every refresh without allocating.
+void indexRefresh(const Refresh& refresh, IndexedImage& out);
 void renderRefresh(const Refresh& refresh, RgbImage& out);
 RgbImage renderRefresh(const Refresh& refresh);
 

@@ -58,8 +58,8 @@ void GifOutput::fail(const std::string& what) const {
 }
 
 void GifOutput::capture(const platform::Refresh& refresh, Frame& frame) {
-  indexRefresh(refresh, indexed_);
-  platform::scaleNearest(indexed_.pixels, indexed_.size, size_, frame.pixels);
+  platform::indexRefresh(refresh, indexed_);
+  platform::scaleNearest(indexed_.pixels, {indexed_.width, indexed_.height}, size_, frame.pixels);
   for (std::size_t i = 0; i < frame.colours.size(); ++i) {
     frame.colours[i] = platform::dacToByte(refresh.palette[i]);
   }

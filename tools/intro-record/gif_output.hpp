@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "indexed_refresh.hpp"
 #include "output.hpp"
 #include "pending_file.hpp"
+#include "platform/image_scale.hpp"
+#include "platform/refresh_image.hpp"
 
 struct GifFileType;
 
@@ -65,7 +66,7 @@ class GifOutput final : public Output {
   Frame current_;  // the newest picture, its second refresh still to come
   Frame pending_;  // complete, written once it is known whether the run ends after it
   Frame shown_;    // what the GIF shows so far: later pictures only store what changed
-  IndexedImage indexed_;
+  platform::IndexedImage indexed_;
 };
 
 }  // namespace record
