@@ -7,8 +7,7 @@ namespace platform {
 
 HeadlessDisplay::HeadlessDisplay() : HeadlessDisplay(Options{}) {}
 
-HeadlessDisplay::HeadlessDisplay(Options options)
-    : options_(std::move(options)), dac_(standardTextPalette()) {
+HeadlessDisplay::HeadlessDisplay(Options options) : options_(std::move(options)) {
   std::stable_sort(
       options_.keys.begin(), options_.keys.end(),
       [](const ScheduledKey& a, const ScheduledKey& b) { return a.afterRefresh < b.afterRefresh; });
@@ -16,8 +15,7 @@ HeadlessDisplay::HeadlessDisplay(Options options)
 }
 
 void HeadlessDisplay::printToConsole(std::string_view dollarTerminated) {
-  const auto text = dollarTerminated.substr(0, dollarTerminated.find('$'));
-  text_.write(text);
+  const std::string_view text = vga_.writeConsole(dollarTerminated);
   if (options_.console != nullptr) {
     for (char c : text) {
       if (c != '\r') options_.console->put(c);
@@ -27,32 +25,24 @@ void HeadlessDisplay::printToConsole(std::string_view dollarTerminated) {
 }
 
 void HeadlessDisplay::setVideoMode(std::uint8_t mode) {
-  mode_ = mode;
-  if (mode == GraphicsMode) {
-    videoMemory_.fill(0);
-  } else {
-    text_.clear();
-    dac_ = standardTextPalette();
-  }
+  vga_.setVideoMode(mode);
 }
 
 void HeadlessDisplay::readPaletteBlock(Palette& out) {
-  out = dac_;
+  out = vga_.dac();
 }
 
 void HeadlessDisplay::writePaletteBlock(const Palette& palette) {
-  dac_ = palette;
+  vga_.writePaletteBlock(palette);
 }
 
 void HeadlessDisplay::waitForRetrace() {
-  inRetrace_ = true;
+  vga_.beginRetrace();
 }
 
 void HeadlessDisplay::writePaletteRegisters(std::span<const std::uint8_t> bytes) {
-  const std::size_t count = std::min(bytes.size(), dac_.size());
-  std::copy_n(bytes.begin(), count, dac_.begin());
   // The first upload after a retrace ends it; the refresh shows what stands now.
-  if (inRetrace_) showRefresh();
+  if (vga_.writePaletteRegisters(bytes)) showRefresh();
 }
 
 void HeadlessDisplay::waitForNextRefresh() {
@@ -76,14 +66,9 @@ void HeadlessDisplay::reportFailure(std::string_view message) {
 }
 
 void HeadlessDisplay::showRefresh() {
-  inRetrace_ = false;
   ++refreshCount_;
-  if (listener_) {
-    const std::span<const std::uint8_t> pixels =
-        mode_ == GraphicsMode ? std::span<const std::uint8_t>(videoMemory_.data(), ScreenBytes)
-                              : std::span<const std::uint8_t>(text_.cells());
-    listener_(Refresh{refreshCount_, mode_, pixels, dac_});
-  }
+  const Refresh refresh = vga_.showRefresh(refreshCount_);
+  if (listener_) listener_(refresh);
   deliverKeysUpTo(refreshCount_);
   if (options_.refreshLimit && refreshCount_ >= *options_.refreshLimit) {
     throw RefreshLimitReached{};

@@ -12,6 +12,7 @@
 #include "platform.hpp"
 #include "refresh.hpp"
 #include "text_screen.hpp"
+#include "vga_adapter.hpp"
 
 namespace platform {
 
@@ -46,7 +47,7 @@ class HeadlessDisplay final : public Platform {
   bool keyWaiting() override;
   std::uint8_t readKey() override;
   void reportFailure(std::string_view message) override;
-  VideoMemory& videoMemory() override { return videoMemory_; }
+  VideoMemory& videoMemory() override { return vga_.videoMemory(); }
 
   // Called with every refresh as it is shown.
   void setRefreshListener(std::function<void(const Refresh&)> listener) {
@@ -56,10 +57,10 @@ class HeadlessDisplay final : public Platform {
   void typeKey(std::uint8_t code) { queue_.push_back(code); }
 
   std::uint64_t refreshCount() const { return refreshCount_; }
-  std::uint8_t mode() const { return mode_; }
-  bool inRetrace() const { return inRetrace_; }
-  const Palette& dacPalette() const { return dac_; }
-  const TextScreen& textScreen() const { return text_; }
+  std::uint8_t mode() const { return vga_.mode(); }
+  bool inRetrace() const { return vga_.inRetrace(); }
+  const Palette& dacPalette() const { return vga_.dac(); }
+  const TextScreen& textScreen() const { return vga_.textScreen(); }
   std::size_t keysQueued() const { return queue_.size(); }
 
  private:
@@ -67,11 +68,7 @@ class HeadlessDisplay final : public Platform {
   void deliverKeysUpTo(std::uint64_t refresh);
 
   Options options_;
-  VideoMemory videoMemory_{};
-  Palette dac_;
-  TextScreen text_;
-  std::uint8_t mode_ = TextMode;
-  bool inRetrace_ = false;
+  VgaAdapter vga_;
   std::uint64_t refreshCount_ = 0;
   std::size_t nextScheduled_ = 0;
   std::deque<std::uint8_t> queue_;

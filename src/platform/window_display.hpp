@@ -1,0 +1,80 @@
+#pragma once
+// The intro in a desktop window through SDL2, paced by a 70 Hz refresh clock in real time.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "letterbox.hpp"
+#include "platform.hpp"
+#include "refresh_clock.hpp"
+#include "refresh_image.hpp"
+#include "vga_adapter.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace platform {
+
+inline constexpr const char* WindowTitle = "VGA intro";
+
+class WindowDisplay final : public Platform {
+ public:
+  // Opens the window, or gives null and a one-line reason in `error`. Without a display (SDL
+  // found only its offscreen or dummy drivers and none was asked for) the reason says how to
+  // capture the intro instead.
+  static std::unique_ptr<WindowDisplay> open(std::string& error);
+  ~WindowDisplay() override;
+  WindowDisplay(const WindowDisplay&) = delete;
+  WindowDisplay& operator=(const WindowDisplay&) = delete;
+
+  // Closing the window, SIGINT and SIGTERM throw ProgramExit{0} from the waits and polls.
+  void printToConsole(std::string_view dollarTerminated) override;
+  void setVideoMode(std::uint8_t mode) override;
+  void readPaletteBlock(Palette& out) override;
+  void writePaletteBlock(const Palette& palette) override;
+  void waitForRetrace() override;
+  void writePaletteRegisters(std::span<const std::uint8_t> bytes) override;
+  void waitForNextRefresh() override;
+  bool keyWaiting() override;
+  std::uint8_t readKey() override;
+  void reportFailure(std::string_view message) override;
+  VideoMemory& videoMemory() override { return vga_.videoMemory(); }
+
+ protected:
+  // Shows the text mode for a moment before the window closes.
+  void endRun(std::uint8_t code) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  WindowDisplay(SDL_Window* window, SDL_Renderer* renderer);
+  void pumpEvents();
+  void awaitRetrace();
+  void showRefresh();
+  void present(const Refresh& refresh);
+  void sleepUntil(Clock::time_point deadline);
+  void toggleFullScreen();
+
+  VgaAdapter vga_;
+  RefreshClock clock_;
+  Clock::time_point start_;
+  bool presentRetrace_ = true;
+  std::uint64_t refreshCount_ = 0;
+  std::deque<std::uint8_t> queue_;
+  RgbImage image_;
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_;
+  bool renderTargets_ = false;
+  Size textureLimit_{4096, 4096};
+  SDL_Texture* source_ = nullptr;
+  Size sourceSize_;
+  SDL_Texture* upscaled_ = nullptr;
+  Size upscaledSize_;
+};
+
+}  // namespace platform
