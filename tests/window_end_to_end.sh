@@ -76,8 +76,9 @@ for _ in $(seq 200); do
   sleep 0.02
 done
 [ -n "$window" ] || fail "no window titled \"VGA intro\""
-# A window wider than 4:3: the picture must stay 4:3 between black bars.
-xdotool windowsize "$window" 1500 960
+# A window wider than 4:3: the picture must stay 4:3 between black bars. Wholly on the
+# screen, or xwd captures only the part that is.
+xdotool windowmove "$window" 0 0 windowsize "$window" 1500 960
 xdotool windowfocus --sync "$window"
 
 # The fade-in ends with refresh 128, at 1.83 s; the colour swing then starts moving the
