@@ -55,6 +55,9 @@ done
 [ -s "$work/display" ] || skip "Xvfb cannot start: $(tail -n 3 "$work/xvfb.log" | tr '\n' ' ')"
 export DISPLAY=":$(head -n 1 "$work/display")"
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+# Under the sanitizers: the system's X, D-Bus and OpenGL libraries leave allocations behind at
+# exit that are not the intro's; its own code is leak-checked by the headless tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 "$intro" >"$work/stdout" 2>"$work/stderr" &
 intro_pid=$!

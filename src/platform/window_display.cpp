@@ -14,8 +14,9 @@ namespace {
 // The operating system's sleep overshoots by up to about a millisecond; that last part of a
 // wait is spun so the retrace comes on time.
 constexpr std::chrono::microseconds SpinMargin{1000};
-// How long the restored text mode stays in the window before it closes.
-constexpr std::uint64_t ClosingRefreshes = 25;
+// How long the restored text mode stays in the window before it closes: real time, so a
+// slow machine that drops refreshes does not stretch it.
+constexpr std::chrono::milliseconds ClosingTime{350};
 
 // Drivers that run without showing anything; SDL would fall back to them.
 bool isStandIn(std::string_view driver) {
@@ -166,7 +167,8 @@ void WindowDisplay::reportFailure(std::string_view message) {
 
 void WindowDisplay::endRun(std::uint8_t /*code*/) {
   try {
-    for (std::uint64_t i = 0; i < ClosingRefreshes; ++i) waitForNextRefresh();
+    const Clock::time_point until = Clock::now() + ClosingTime;
+    while (Clock::now() < until) waitForNextRefresh();
   } catch (const ProgramExit&) {
     // Closed during the last moment: the run is over anyway, with its own exit code.
   }
