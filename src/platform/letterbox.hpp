@@ -1,0 +1,41 @@
+#pragma once
+// Where a picture of the VGA goes in a window: the monitor's 4:3 shape whatever the mode's
+// pixel count, letterboxed in black, and the integer upscale that keeps its pixels sharp.
+
+#include <cstdint>
+
+namespace platform {
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+struct Letterbox {
+  // The 4:3 area, centred in the output.
+  Rect picture;
+  // The source upscaled with nearest-neighbour by a whole factor on each axis: the smallest
+  // one that reaches the picture's size, so the smooth stretch that follows only shrinks
+  // (at most limit on either axis).
+  Size upscaled;
+  friend bool operator==(const Letterbox&, const Letterbox&) = default;
+};
+
+// The largest 4:3 size that fits in `bounds`.
+Size fitFourByThree(Size bounds);
+
+Letterbox letterbox(Size output, Size source, Size limit);
+
+// 1280 x 960, or the largest 4:3 size that fits the desktop when that is smaller.
+Size defaultWindowSize(Size desktop);
+
+}  // namespace platform

@@ -1,0 +1,242 @@
+#include "window_display.hpp"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "key_translation.hpp"
+
+namespace platform {
+namespace {
+
+// The operating system's sleep overshoots by up to about a millisecond; that last part of a
+// wait is spun so the retrace comes on time.
+constexpr std::chrono::microseconds SpinMargin{1000};
+// How long the restored text mode stays in the window before it closes: real time, so a
+// slow machine that drops refreshes does not stretch it.
+constexpr std::chrono::milliseconds ClosingTime{350};
+
+// Drivers that run without showing anything; SDL would fall back to them.
+bool isStandIn(std::string_view driver) {
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Without a runtime directory or a display name there is no Wayland socket to find, and the
+// Wayland library would say so on standard error.
+bool waylandReachable() {
+  const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  return (runtimeDir != nullptr && *runtimeDir != '\0') || (display != nullptr && *display != '\0');
+}
+
+// Starts SDL's video on the first driver that shows a picture, in SDL's order of preference.
+bool startRealDriver() {
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view driver = SDL_GetVideoDriver(i);
+    if (isStandIn(driver) || (driver == "wayland" && !waylandReachable())) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::string(driver).c_str());
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+  }
+  return false;
+}
+
+std::string noDisplay() {
+  return "intro: no display found; capture the intro instead with intro-record --gif or "
+         "--video (see intro-record --help)";
+}
+
+Size desktopSize() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) return {usable.w, usable.h};
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) return {mode.w, mode.h};
+  return {1280, 960};
+}
+
+}  // namespace
+
+std::unique_ptr<WindowDisplay> WindowDisplay::open(std::string& error) {
+  // A driver the person named is used as it is, stand-in or not.
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  const std::string requested = hint != nullptr ? hint : "";
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (!requested.empty()) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      error = "intro: cannot start the video driver \"" + requested + "\": " + SDL_GetError();
+      return nullptr;
+    }
+  } else if (!startRealDriver()) {
+    error = noDisplay();
+    return nullptr;
+  }
+  const Size size = defaultWindowSize(desktopSize());
+  SDL_Window* window =
+      SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
+                       size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (window == nullptr) {
+    error = std::string("intro: cannot open the window: ") + SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(window, 160, 120);
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
+  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
+  if (renderer == nullptr) {
+    error = std::string("intro: cannot draw in the window: ") + SDL_GetError();
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return nullptr;
+  }
+  return std::unique_ptr<WindowDisplay>(new WindowDisplay(window, renderer));
+}
+
+WindowDisplay::WindowDisplay(SDL_Window* window, SDL_Renderer* renderer)
+    : VgaDisplay({}), start_(Clock::now()), window_(window), renderer_(renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    renderTargets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    if (info.max_texture_width > 0) textureLimit_.width = info.max_texture_width;
+    if (info.max_texture_height > 0) textureLimit_.height = info.max_texture_height;
+  }
+  SDL_StartTextInput();
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+}
+
+WindowDisplay::~WindowDisplay() {
+  if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
+  if (source_ != nullptr) SDL_DestroyTexture(source_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+void WindowDisplay::consoleWritten(std::string_view text) {
+  for (char c : text) {
+    if (c != '\r') std::fputc(c, stdout);
+  }
+  std::fflush(stdout);
+}
+
+bool WindowDisplay::keyWaiting() {
+  pumpEvents();
+  return VgaDisplay::keyWaiting();
+}
+
+std::uint8_t WindowDisplay::readKey() {
+  pumpEvents();
+  return VgaDisplay::readKey();
+}
+
+void WindowDisplay::reportFailure(std::string_view message) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+void WindowDisplay::endRun(std::uint8_t /*code*/) {
+  try {
+    const Clock::time_point until = Clock::now() + ClosingTime;
+    while (Clock::now() < until) waitForNextRefresh();
+  } catch (const ProgramExit&) {
+    // Closed during the last moment: the run is over anyway, with its own exit code.
+  }
+}
+
+void WindowDisplay::pumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:  // the window closed, SIGINT or SIGTERM
+        throw ProgramExit{0};
+      case SDL_KEYDOWN: {
+        const KeyPress press =
+            translateKeyDown(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
+        if (press.kind == KeyPress::Kind::Character) typeKey(press.code);
+        if (press.kind == KeyPress::Kind::ToggleFullScreen) toggleFullScreen();
+        break;
+      }
+      case SDL_TEXTINPUT:
+        for (std::uint8_t code : translateTextInput(event.text.text)) typeKey(code);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void WindowDisplay::awaitRefreshTime() {
+  pumpEvents();
+  const RefreshClock::Retrace retrace = clock_.next(Clock::now() - start_);
+  sleepUntil(start_ + std::chrono::duration_cast<Clock::duration>(retrace.at));
+  presentRetrace_ = retrace.present;
+}
+
+void WindowDisplay::refreshShown(const Refresh& refresh) {
+  // A late retrace is dropped from the screen only; the intro's refresh still happens.
+  if (presentRetrace_) present(refresh);
+}
+
+void WindowDisplay::present(const Refresh& refresh) {
+  renderRefresh(refresh, image_);
+  const Size source{static_cast<int>(image_.width), static_cast<int>(image_.height)};
+  if (source_ == nullptr || !(sourceSize_ == source)) {
+    if (source_ != nullptr) SDL_DestroyTexture(source_);
+    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                source.width, source.height);
+    if (source_ == nullptr) return;
+    SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
+    sourceSize_ = source;
+  }
+  SDL_UpdateTexture(source_, nullptr, image_.rgb.data(), source.width * 3);
+
+  Size output;
+  SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
+  const Letterbox box = letterbox(output, source, textureLimit_);
+  const SDL_Rect picture{box.picture.x, box.picture.y, box.picture.width, box.picture.height};
+
+  // Sharp pixels, smooth shape: a whole-factor nearest-neighbour upscale, then a smooth
+  // stretch to the 4:3 area.
+  SDL_Texture* shown = source_;
+  if (renderTargets_) {
+    if (upscaled_ == nullptr || !(upscaledSize_ == box.upscaled)) {
+      if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
+      upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                    box.upscaled.width, box.upscaled.height);
+      if (upscaled_ != nullptr) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
+      upscaledSize_ = box.upscaled;
+    }
+    if (upscaled_ != nullptr && SDL_SetRenderTarget(renderer_, upscaled_) == 0) {
+      SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_, nullptr);
+      shown = upscaled_;
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (picture.w > 0 && picture.h > 0) SDL_RenderCopy(renderer_, shown, nullptr, &picture);
+  SDL_RenderPresent(renderer_);
+}
+
+void WindowDisplay::sleepUntil(Clock::time_point deadline) {
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) return;
+    if (deadline - now > SpinMargin) {
+      std::this_thread::sleep_for(deadline - now - SpinMargin);
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+void WindowDisplay::toggleFullScreen() {
+  const bool fullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(fullScreen ? SDL_ENABLE : SDL_DISABLE);
+}
+
+}  // namespace platform
