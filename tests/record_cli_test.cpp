@@ -182,6 +182,24 @@ class RecordCli : public testing::Test {
   fs::path dir_;
 };
 
+TEST_F(RecordCli, RawRecordsTheTextFadeThenTheGraphicsRefreshesOfARun) {
+  const std::string raw = path("run.bin");
+  const Outcome run = record({"--keys", "300:Esc", "--raw", raw});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("364 refreshes written"), std::string::npos) << run.out;
+  const std::vector<RawRecord> records = readRaw(raw);
+  ASSERT_EQ(records.size(), 364U);
+  EXPECT_EQ(fs::file_size(raw), 64U * (1 + 4000 + 768) + 300U * (1 + 64000 + 768));
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(records[i].mode, i < 64 ? platform::TextMode : platform::GraphicsMode) << i;
+  }
+  // The key help stands on rows 0 to 8 of the text screen.
+  std::string row1;
+  for (std::size_t c = 0; c < 34; ++c) row1 += static_cast<char>(records[0].pixels[(80 + c) * 2]);
+  EXPECT_EQ(row1, "  KEYS:  +/- Change scroll speed  ");
+  EXPECT_EQ(records[0].pixels[9 * 80 * 2], ' ');
+}
+
 TEST_F(RecordCli, GifKeepsEverySecondRefreshAndTheTruePace) {
   for (const std::uint64_t refreshes : {1U, 2U, 3U, 4U, 141U}) {
     const std::string gif = path("run.gif");
