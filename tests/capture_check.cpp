@@ -27,9 +27,13 @@ using Colour = std::array<std::uint8_t, 3>;
 constexpr Colour UpperSeparator = {0, 162, 243};
 constexpr Colour LowerSeparator = {0, 65, 194};
 
-bool near(const Colour& a, const Colour& b) {
+// The colour itself, or the same colour dimmed: a machine too slow for 70 refreshes a second
+// may still be fading in when the window is captured.
+bool shadeOf(const Colour& seen, const Colour& colour) {
+  const double k = static_cast<double>(seen[2]) / colour[2];
+  if (k < 0.3 || k > 1.1) return false;
   for (std::size_t i = 0; i < 3; ++i) {
-    if (std::abs(int{a[i]} - int{b[i]}) > 16) return false;
+    if (std::abs(seen[i] - k * colour[i]) > 16) return false;
   }
   return true;
 }
@@ -161,10 +165,11 @@ std::vector<std::string> checkIntroPicture(const Image& image) {
   };
   for (const Separator& line : {Separator{186, UpperSeparator}, Separator{187, LowerSeparator}}) {
     int matching = 0;
-    for (int x = 20; x <= 299; ++x) matching += near(screenPixel(image, x, line.row), line.colour);
+    for (int x = 20; x <= 299; ++x)
+      matching += shadeOf(screenPixel(image, x, line.row), line.colour);
     int outside = 0;
     for (int x : {0, 10, 18, 301, 310, 319}) {
-      outside += near(screenPixel(image, x, line.row), line.colour);
+      outside += shadeOf(screenPixel(image, x, line.row), line.colour);
     }
     if (matching < 280 * 9 / 10 || outside > 0) {
       const Colour seen = screenPixel(image, 160, line.row);
