@@ -218,17 +218,19 @@ void checkLogo(const Image& logo) {
   }
 }
 
+// Entries 1 to 8: near-white, then blue getting darker; the band of ColourOffset 0.
+constexpr std::array<Colour, 8> BlueBand = {{{60, 60, 60},
+                                             {28, 52, 60},
+                                             {0, 40, 60},
+                                             {0, 28, 52},
+                                             {0, 16, 48},
+                                             {0, 8, 40},
+                                             {0, 0, 28},
+                                             {0, 0, 18}}};
+
 Palette builtinPalette() {
   Palette p{};
-  const std::array<Colour, 8> blue = {{{60, 60, 60},
-                                       {28, 52, 60},
-                                       {0, 40, 60},
-                                       {0, 28, 52},
-                                       {0, 16, 48},
-                                       {0, 8, 40},
-                                       {0, 0, 28},
-                                       {0, 0, 18}}};
-  for (std::size_t i = 0; i < 8; ++i) setEntry(p, 1 + i, blue[i]);
+  for (std::size_t i = 0; i < 8; ++i) setEntry(p, 1 + i, BlueBand[i]);
   setEntry(p, 9, {60, 60, 60});
   setRamp(p, 10, 7, {60, 52, 27}, {19, 0, 0}, {1.0, 1.7, 2.4});
   setEntry(p, 17, {60, 60, 60});
@@ -266,15 +268,7 @@ void checkPalette(const Palette& p) {
   const Colour white{63, 63, 63};
   const Colour nearWhite{60, 60, 60};
   expectEntry(p, 0, black, "the background");
-  const std::array<Colour, 8> blue = {{{60, 60, 60},
-                                       {28, 52, 60},
-                                       {0, 40, 60},
-                                       {0, 28, 52},
-                                       {0, 16, 48},
-                                       {0, 8, 40},
-                                       {0, 0, 28},
-                                       {0, 0, 18}}};
-  for (std::size_t i = 0; i < 8; ++i) expectEntry(p, 1 + i, blue[i], "the band at offset 0");
+  for (std::size_t i = 0; i < 8; ++i) expectEntry(p, 1 + i, BlueBand[i], "the band at offset 0");
   expectEntry(p, 9, nearWhite, "the top of the band at offset 8");
   expectEntry(p, 10, {60, 52, 27}, "the yellow-orange of the band at offset 8");
   expectEntry(p, 16, {19, 0, 0}, "the dark red end of the band at offset 8");
