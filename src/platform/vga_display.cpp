@@ -1,6 +1,7 @@
 #include "vga_display.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace platform {
 
@@ -16,6 +17,13 @@ void VgaDisplay::printToConsole(std::string_view dollarTerminated) {
   const auto text = dollarTerminated.substr(0, dollarTerminated.find('$'));
   text_.write(text);
   consoleWritten(text);
+}
+
+void VgaDisplay::consoleWritten(std::string_view text) {
+  for (char c : text) {
+    if (c != '\r') std::putchar(c);
+  }
+  std::fflush(stdout);
 }
 
 void VgaDisplay::setVideoMode(std::uint8_t mode) {

@@ -54,8 +54,9 @@ class VgaDisplay : public Platform {
   virtual void refreshShown(const Refresh& /*refresh*/) {}
   // Called after a refresh's keys have arrived.
   virtual void refreshEnded() {}
-  // The console text, without the '$' terminator, after it reached the text screen.
-  virtual void consoleWritten(std::string_view /*text*/) {}
+  // The console text, without the '$' terminator, after it reached the text screen. It also
+  // goes to standard output, CR LF as one line end.
+  virtual void consoleWritten(std::string_view text);
 
  private:
   void showRefresh();

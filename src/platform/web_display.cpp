@@ -2,7 +2,6 @@
 
 #include <emscripten.h>
 
-#include <cstdio>
 #include <iostream>
 
 #include "web_page.hpp"
@@ -49,13 +48,6 @@ void WebDisplay::refreshShown(const Refresh& refresh) {
   draw(refresh);
   intro_page_refresh_shown(static_cast<std::uint32_t>(refresh.number), refresh.mode,
                            refreshDigest(refresh));
-}
-
-void WebDisplay::consoleWritten(std::string_view text) {
-  for (char c : text) {
-    if (c != '\r') std::putchar(c);
-  }
-  std::fflush(stdout);
 }
 
 void WebDisplay::endRun(std::uint8_t /*code*/) {

@@ -31,7 +31,6 @@ class WebDisplay final : public VgaDisplay {
  protected:
   void awaitRefreshTime() override;
   void refreshShown(const Refresh& refresh) override;
-  void consoleWritten(std::string_view text) override;
   // The screen the run leaves behind is shown, though no refresh follows.
   void endRun(std::uint8_t code) override;
 

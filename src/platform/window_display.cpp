@@ -116,13 +116,6 @@ WindowDisplay::~WindowDisplay() {
   SDL_Quit();
 }
 
-void WindowDisplay::consoleWritten(std::string_view text) {
-  for (char c : text) {
-    if (c != '\r') std::fputc(c, stdout);
-  }
-  std::fflush(stdout);
-}
-
 bool WindowDisplay::keyWaiting() {
   pumpEvents();
   return VgaDisplay::keyWaiting();

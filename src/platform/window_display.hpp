@@ -40,7 +40,6 @@ class WindowDisplay final : public VgaDisplay {
   void endRun(std::uint8_t code) override;
   void awaitRefreshTime() override;
   void refreshShown(const Refresh& refresh) override;
-  void consoleWritten(std::string_view text) override;
 
  private:
   using Clock = std::chrono::steady_clock;
