@@ -112,7 +112,9 @@ struct KeyCase {
   std::function<void(const FrameSnapshot& before, const FrameSnapshot& after)> check;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KeyTable : public ::testing::TestWithParam<KeyCase> {};
 
@@ -169,6 +171,15 @@ TEST_P(ExitKey, EndsTheRunWithCode0AfterTheFadeOut) {
 INSTANTIATE_TEST_SUITE_P(Keys, ExitKey,
                          ::testing::Values(0x00, '0', '5', '9', '=', 'a', 'Z', 0x1B, 0x09, 0x08,
                                            0x7F, 0xFF));
+
+// The recorder refuses a key script that nothing ends by this rule, so it must be the intro's.
+TEST(Keys, KeyEndsRunTellsExactlyTheKeysThatEndTheRun) {
+  for (int code = 0; code < 256; ++code) {
+    const auto key = static_cast<std::uint8_t>(code);
+    const IntroRun run = runIntro({{200, key}}, 300);
+    EXPECT_EQ(run.ended, frame::keyEndsRun(key)) << "code " << code;
+  }
+}
 
 TEST(Keys, SpacePressedPastTheLastCharacterWrapsToTheStart) {
   const std::size_t characters = resources::ScrollText.size() - 1;

@@ -23,65 +23,22 @@
 #include "gif_output.hpp"
 #include "platform/image_scale.hpp"
 #include "platform/refresh_image.hpp"
+#include "run_program.hpp"
 #include "video_output.hpp"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::Outcome;
+using testing_support::readFile;
 
 // Runs program with args, standard output and error into files; pathVariable replaces PATH.
 Outcome spawn(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
               const std::optional<std::string>& pathVariable = std::nullopt) {
-  std::vector<std::string> all = {program};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (!pathVariable || std::strncmp(*e, "PATH=", 5) != 0) env.emplace_back(*e);
-  }
-  if (pathVariable) env.push_back("PATH=" + *pathVariable);
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const std::string outPath = (dir / "stdout.txt").string();
-  const std::string errPath = (dir / "stderr.txt").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
-  Outcome run;
-  const int spawned =
-      posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.out = readFile(outPath);
-  run.err = readFile(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
-  return run;
+  testing_support::Launch launch{program, args, dir};
+  if (pathVariable) launch.env["PATH"] = *pathVariable;
+  return testing_support::run(launch);
 }
 
 bool installed(const std::string& program) {
@@ -470,16 +427,16 @@ TEST_F(RecordCli, RefusesWithOneLineAndLeavesNothingHalfWritten) {
       {{"--refreshes", "10", "--screenshot", "5"}, {"--screenshot", "R:FILE"}, {}},
       {{"--refreshes", "10", "--video", path("v.avi")}, {"--video", ".mp4"}, {}},
       {{"--refreshes", "10", "--raw", raw, "--gif", missing + "/a.gif"},
-       {missing + "/a.gif", "No such file or directory"},
+       {"--gif", missing + "/a.gif", "does not exist"},
        {}},
       {{"--refreshes", "10", "--raw", missing + "/a.bin"},
-       {missing + "/a.bin", "No such file"},
+       {"--raw", missing + "/a.bin", "does not exist"},
        {}},
       {{"--refreshes", "10", "--video", missing + "/a.mp4"},
-       {missing + "/a.mp4", "No such file"},
+       {"--video", missing + "/a.mp4", "does not exist"},
        {}},
       {{"--refreshes", "10", "--screenshot", "5:" + missing + "/a.png"},
-       {"--screenshot", missing + "/a.png", "No such file"},
+       {"--screenshot", missing + "/a.png", "does not exist"},
        {}},
       {{"--refreshes", "10", "--png", path("plainfile/sub")}, {path("plainfile/sub")}, {}},
       {{"--refreshes", "10", "--raw", raw, "--gif", path("a.gif"), "--screenshot",

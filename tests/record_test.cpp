@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "failure.hpp"
 #include "key_script.hpp"
 #include "options.hpp"
 
@@ -74,45 +75,56 @@ TEST(Options, ReportsTheOptionThatIsWrong) {
       {{"--video", "a.avi"}, "--video"},
       {{"--video", "mp4"}, "--video"},
       {{"--gif"}, "--gif: missing value"},
+      // Control bytes of an argument are shown escaped, so the message stays one line.
+      {{"--frob\r\x01"}, "\"--frob\\r\\x01\""},
+      {{"--keys", "5:\x1b[2J"}, "\"5:\\x1b[2J\""},
+      // A run that nothing ends would fill the disk.
+      {{"--raw", "run.bin"}, "give --refreshes N or an exit key"},
+      {{"--keys", "10:+ 20:Space 30:Enter 40:1 50:-", "--raw", "run.bin"},
+       "no key in the script ends the run"},
+      {{"--dump-data", "d", "--raw", "r.bin"}, "--dump-data"},
   };
   for (const auto& [args, needle] : cases) {
-    const record::ParseResult r = record::parseOptions(args);
-    EXPECT_NE(r.error.find(needle), std::string::npos) << needle << " / " << r.error;
+    try {
+      record::parseOptions(args);
+      ADD_FAILURE() << "accepted, expected " << needle;
+    } catch (const record::Failure& failure) {
+      EXPECT_EQ(failure.exitCode(), record::RefusedExit) << needle;
+      EXPECT_NE(std::string(failure.what()).find(needle), std::string::npos)
+          << needle << " / " << failure.what();
+    }
   }
 }
 
 TEST(Options, CollectsTheRunsSettings) {
-  const record::ParseResult r =
+  const record::Options o =
       record::parseOptions({"--keys", "300:Esc", "--refreshes", "500", "--raw", "run.bin", "--png",
                             "out", "--select", "1-3"});
-  ASSERT_TRUE(r.error.empty()) << r.error;
-  EXPECT_EQ(r.options.keys.size(), 1U);
-  EXPECT_EQ(*r.options.refreshes, 500U);
-  EXPECT_EQ(*r.options.rawFile, "run.bin");
-  EXPECT_EQ(*r.options.pngDir, "out");
-  EXPECT_TRUE(r.options.select->contains(2));
-  EXPECT_FALSE(r.options.scalesPngs());
-  EXPECT_EQ(r.options.movingSize(), (platform::ImageSize{1280, 960}));
+  EXPECT_EQ(o.keys.size(), 1U);
+  EXPECT_EQ(*o.refreshes, 500U);
+  EXPECT_EQ(*o.rawFile, "run.bin");
+  EXPECT_EQ(*o.pngDir, "out");
+  EXPECT_TRUE(o.select->contains(2));
+  EXPECT_FALSE(o.scalesPngs());
+  EXPECT_EQ(o.movingSize(), (platform::ImageSize{1280, 960}));
 }
 
 TEST(Options, CollectsThePictureOutputs) {
-  const record::ParseResult r =
-      record::parseOptions({"--gif", "a.gif", "--video", "clip.WebM", "--screenshot", "10:a:b.png",
-                            "--screenshot", "20:c.png", "--scale", "2", "--aspect", "square"});
-  ASSERT_TRUE(r.error.empty()) << r.error;
-  EXPECT_EQ(*r.options.gifFile, "a.gif");
-  EXPECT_EQ(*r.options.videoFile, "clip.WebM");
-  EXPECT_EQ(r.options.videoFormat, record::VideoFormat::WebM);
-  ASSERT_EQ(r.options.screenshots.size(), 2U);
-  EXPECT_EQ(r.options.screenshots[0].refresh, 10U);
-  EXPECT_EQ(r.options.screenshots[0].path, "a:b.png");
-  EXPECT_TRUE(r.options.scalesPngs());
-  EXPECT_EQ(r.options.movingSize(), (platform::ImageSize{640, 400}));
+  const record::Options o = record::parseOptions(
+      {"--keys", "9:x", "--gif", "a.gif", "--video", "clip.WebM", "--screenshot", "10:a:b.png",
+       "--screenshot", "20:c.png", "--scale", "2", "--aspect", "square"});
+  EXPECT_EQ(*o.gifFile, "a.gif");
+  EXPECT_EQ(*o.videoFile, "clip.WebM");
+  EXPECT_EQ(o.videoFormat, record::VideoFormat::WebM);
+  ASSERT_EQ(o.screenshots.size(), 2U);
+  EXPECT_EQ(o.screenshots[0].refresh, 10U);
+  EXPECT_EQ(o.screenshots[0].path, "a:b.png");
+  EXPECT_TRUE(o.scalesPngs());
+  EXPECT_EQ(o.movingSize(), (platform::ImageSize{640, 400}));
   for (const auto& [name, format] : std::vector<std::pair<std::string, record::VideoFormat>>{
            {"x.mp4", record::VideoFormat::Mp4}, {"dir.v/x.mkv", record::VideoFormat::Matroska}}) {
-    const record::ParseResult v = record::parseOptions({"--video", name});
-    ASSERT_TRUE(v.error.empty()) << v.error;
-    EXPECT_EQ(v.options.videoFormat, format) << name;
+    EXPECT_EQ(record::parseOptions({"--refreshes", "1", "--video", name}).videoFormat, format)
+        << name;
   }
 }
 

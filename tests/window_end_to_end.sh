@@ -108,3 +108,32 @@ took=$(($(now_ms) - typed))
 echo "intro ended with 0, $took ms after Escape; window captured at $captured ms"
 
 "$capture_check" "$work/window.xwd" || fail "the capture does not show the intro's screen"
+
+# With standard output closed, the next descriptor opened must not be the X connection: the
+# intro opens its window, runs, and ends at once on SIGTERM.
+"$intro" >&- 2>"$work/stderr-closed" &
+intro_pid=$!
+window=
+for _ in $(seq 200); do
+  window=$(xdotool search --onlyvisible --name '^VGA intro$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  kill -0 "$intro_pid" 2>/dev/null || break
+  sleep 0.02
+done
+[ -n "$window" ] || fail "standard output closed: no window; stderr: $(cat "$work/stderr-closed")"
+sleep 0.3
+kill -TERM "$intro_pid"
+deadline=$(($(now_ms) + 2000))
+while kill -0 "$intro_pid" 2>/dev/null && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.02; done
+kill -0 "$intro_pid" 2>/dev/null && fail "standard output closed: the intro ignores SIGTERM"
+wait "$intro_pid"
+code=$?
+intro_pid=
+[ "$code" -eq 0 ] || fail "standard output closed: ended with $code after SIGTERM"
+
+# An empty SDL_VIDEODRIVER is no choice of driver: without a display the intro says so.
+output=$(env -u DISPLAY SDL_VIDEODRIVER= "$intro" 2>&1 >/dev/null)
+code=$?
+[ "$code" -eq 1 ] || fail "SDL_VIDEODRIVER empty, no display: exit code $code, not 1"
+[ -n "$output" ] || fail "SDL_VIDEODRIVER empty, no display: no message"
+echo "closed standard output and an empty SDL_VIDEODRIVER handled"

@@ -83,6 +83,7 @@ bool Intro::runFrame() {
 bool Intro::actOnKey(std::uint8_t code) {
   IntroState& s = *state_;
   scroller::ScrollState& scroll = s.scroller.scrollState;
+  if (keyEndsRun(code)) return false;
   switch (code) {
     case ' ':
       s.scroller.advanceStartIndex();

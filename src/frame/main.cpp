@@ -1,12 +1,38 @@
 // The intro on the desktop, in a window.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "frame/intro.hpp"
 #include "platform/window_display.hpp"
 
+namespace {
+
+// A closed standard descriptor would be taken by the next file opened, such as the X
+// connection, and the key help would then be written into it.
+void openClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0) continue;
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != fd) {
+      ::dup2(opened, fd);
+      ::close(opened);
+    }
+  }
+}
+
+}  // namespace
+
 int main() {
+  openClosedStandardDescriptors();
+  // Set but empty means no choice, not SDL's offscreen driver with nothing to see.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && *driver == '\0') ::unsetenv("SDL_VIDEODRIVER");
+
   std::string error;
   std::unique_ptr<platform::WindowDisplay> display = platform::WindowDisplay::open(error);
   if (!display) {

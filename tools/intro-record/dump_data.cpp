@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <span>
-#include <system_error>
 #include <vector>
 
+#include "failure.hpp"
+#include "output_file.hpp"
 #include "platform/refresh_image.hpp"
 #include "png_writer.hpp"
 #include "resources/data/messages.hpp"
@@ -17,25 +15,10 @@
 #include "resources/font.hpp"
 #include "resources/picture.hpp"
 #include "resources/resource_block.hpp"
+#include "signal_watch.hpp"
 
 namespace record {
 namespace {
-
-bool writeFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
-               std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) {
-    error = path.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  const int savedErrno = errno;
-  if (std::fclose(f) != 0 || !ok) {
-    error = path.string() + ": " + std::strerror(ok ? errno : savedErrno);
-    return false;
-  }
-  return true;
-}
 
 // The picture's palette as 8-bit components; the font sheet shares it.
 std::array<std::uint8_t, 768> pictureColours(std::span<const std::uint8_t> block) {
@@ -48,8 +31,7 @@ std::array<std::uint8_t, 768> pictureColours(std::span<const std::uint8_t> block
 
 // All glyphs on one sheet in the colours of ColourOffset 0, each pixel a square of Scale, the
 // cells on a grey grid (entry 254, black in the intro, stands in for the grey).
-bool writeFontSheet(const std::filesystem::path& path, std::span<const std::uint8_t> block,
-                    std::string& error) {
+std::vector<std::uint8_t> fontSheet(std::span<const std::uint8_t> block, const std::string& label) {
   constexpr std::size_t Scale = 4;
   constexpr std::size_t Gap = 2;
   constexpr std::size_t Columns = 11;
@@ -75,12 +57,12 @@ bool writeFontSheet(const std::filesystem::path& path, std::span<const std::uint
   }
   std::array<std::uint8_t, 768> colours = pictureColours(block);
   colours[GridEntry * 3] = colours[GridEntry * 3 + 1] = colours[GridEntry * 3 + 2] = 96;
-  return writeIndexedPng(path.string(), width, height, sheet, colours, error);
+  return encodeIndexedPng(width, height, sheet, colours, label);
 }
 
 // The logo as the decoder draws it, cut from the screen.
-bool writeLogo(const std::filesystem::path& path, std::span<const std::uint8_t> block,
-               std::string& error) {
+std::vector<std::uint8_t> logoPicture(std::span<const std::uint8_t> block,
+                                      const std::string& label) {
   constexpr std::size_t Width = 250;
   constexpr std::size_t Height = 105;
   platform::VideoMemory screen{};
@@ -90,7 +72,7 @@ bool writeLogo(const std::filesystem::path& path, std::span<const std::uint8_t> 
   for (std::size_t y = 0; y < Height; ++y) {
     std::copy_n(screen.begin() + (40 + y) * 320 + 35, Width, logo.begin() + y * Width);
   }
-  return writeIndexedPng(path.string(), Width, Height, logo, pictureColours(block), error);
+  return encodeIndexedPng(Width, Height, logo, pictureColours(block), label);
 }
 
 // Every entry's `MessageLine`, x first, up to its terminator; a colour code's value byte is
@@ -112,20 +94,21 @@ std::vector<std::uint8_t> messageTableBytes() {
 
 }  // namespace
 
-bool dumpData(const std::string& dir, std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    error = dir + ": " + ec.message();
-    return false;
-  }
-  const std::filesystem::path base(dir);
+void dumpData(OutputFolder& folder, SignalWatch& signals) {
   const std::span<const std::uint8_t> block = resources::builtinResourceBlock();
-  return writeFile(base / "resources.bin", block, error) &&
-         writeFontSheet(base / "font.png", block, error) &&
-         writeLogo(base / "logo.png", block, error) &&
-         writeFile(base / "scrolltext.bin", resources::ScrollText, error) &&
-         writeFile(base / "messages.bin", messageTableBytes(), error);
+  const auto label = [&](const std::string& name) {
+    return folder.option() + " " +
+           printable((std::filesystem::path(folder.path()) / name).string());
+  };
+  const auto add = [&](const std::string& name, std::span<const std::uint8_t> bytes) {
+    signals.check();
+    folder.add(name, bytes);
+  };
+  add("resources.bin", block);
+  add("font.png", fontSheet(block, label("font.png")));
+  add("logo.png", logoPicture(block, label("logo.png")));
+  add("scrolltext.bin", resources::ScrollText);
+  add("messages.bin", messageTableBytes());
 }
 
 }  // namespace record

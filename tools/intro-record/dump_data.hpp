@@ -1,11 +1,12 @@
 #pragma once
 
-#include <string>
-
 namespace record {
 
-// Writes the built-in data to dir for people who study or remake it; false with a message on
-// failure.
-bool dumpData(const std::string& dir, std::string& error);
+class OutputFolder;
+class SignalWatch;
+
+// The built-in data for people who study or remake it: the resource block, the font sheet,
+// the logo, the scroll text and the messages, added to the folder (committed by the caller).
+void dumpData(OutputFolder& folder, SignalWatch& signals);
 
 }  // namespace record

@@ -2,42 +2,20 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
+
+#include "failure.hpp"
 
 namespace record {
 
 void RawOutput::refresh(const platform::Refresh& refresh) {
-  std::FILE* f = file_.file();
   const std::uint8_t mode = refresh.mode;
-  const bool ok =
-      std::fwrite(&mode, 1, 1, f) == 1 &&
-      std::fwrite(refresh.pixels.data(), 1, refresh.pixels.size(), f) == refresh.pixels.size() &&
-      std::fwrite(refresh.palette.data(), 1, refresh.palette.size(), f) == refresh.palette.size();
-  if (!ok) throw OutputFailure{systemError(file_.path())};
+  file_.write({&mode, 1});
+  file_.write(refresh.pixels);
+  file_.write(refresh.palette);
 }
 
 void RawOutput::finish(std::uint64_t /*refreshes*/) {
-  std::string error;
-  if (!file_.close(error)) throw OutputFailure{error};
-}
-
-void RawOutput::commit() {
-  std::string error;
-  if (!file_.commit(error)) throw OutputFailure{error};
-}
-
-bool PngDirOutput::open(const std::string& dir, std::optional<RefreshSelection> select,
-                        const PngLook& look, std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) {
-    error = dir + ": " + ec.message();
-    return false;
-  }
-  dir_ = dir;
-  select_ = std::move(select);
-  look_ = look;
-  return true;
+  file_.finish();
 }
 
 std::string PngDirOutput::fileName(std::uint64_t refresh) {
@@ -48,46 +26,31 @@ std::string PngDirOutput::fileName(std::uint64_t refresh) {
 
 void PngDirOutput::refresh(const platform::Refresh& refresh) {
   if (select_ && !select_->contains(refresh.number)) return;
-  const std::string path = (std::filesystem::path(dir_) / fileName(refresh.number)).string();
-  PendingFile file;
-  std::string error;
-  if (!file.open(path, error) || !writeRefreshPng(file.file(), path, refresh, look_, error) ||
-      !file.commit(error)) {
-    throw OutputFailure{error};
-  }
+  const std::string name = fileName(refresh.number);
+  const std::string label =
+      folder_.option() + " " + printable((std::filesystem::path(folder_.path()) / name).string());
+  folder_.add(name, encodeRefreshPng(refresh, look_, label));
 }
 
-bool ScreenshotOutput::open(const Screenshot& shot, const PngLook& look, std::string& error) {
-  shot_ = shot;
-  look_ = look;
-  if (!file_.open(shot.path, error)) {
-    error = "--screenshot " + error;
-    return false;
+void PngDirOutput::finish(std::uint64_t refreshes) {
+  if (folder_.files() == 0) {
+    fail("--select: no refresh of the run is selected; the run had " + std::to_string(refreshes) +
+         " refreshes");
   }
-  return true;
 }
 
 void ScreenshotOutput::refresh(const platform::Refresh& refresh) {
-  if (refresh.number != shot_.refresh) return;
-  std::string error;
-  if (!writeRefreshPng(file_.file(), shot_.path, refresh, look_, error)) {
-    throw OutputFailure{error};
-  }
+  if (refresh.number != refresh_) return;
+  file_.write(encodeRefreshPng(refresh, look_, file_.label()));
   written_ = true;
 }
 
 void ScreenshotOutput::finish(std::uint64_t refreshes) {
   if (!written_) {
-    throw OutputFailure{"--screenshot " + std::to_string(shot_.refresh) + ":" + shot_.path +
-                        ": the run ended after " + std::to_string(refreshes) + " refreshes"};
+    fail("--screenshot " + std::to_string(refresh_) + ":" + printable(file_.path()) +
+         ": the run ended after " + std::to_string(refreshes) + " refreshes");
   }
-  std::string error;
-  if (!file_.close(error)) throw OutputFailure{error};
-}
-
-void ScreenshotOutput::commit() {
-  std::string error;
-  if (!file_.commit(error)) throw OutputFailure{error};
+  file_.finish();
 }
 
 }  // namespace record

@@ -6,7 +6,7 @@
 
 #include "options.hpp"
 #include "output.hpp"
-#include "pending_file.hpp"
+#include "output_file.hpp"
 #include "png_writer.hpp"
 
 namespace record {
@@ -14,27 +14,28 @@ namespace record {
 // One record per refresh: mode, its pixels or text cells, the palette it shows.
 class RawOutput final : public Output {
  public:
-  bool open(const std::string& path, std::string& error) { return file_.open(path, error); }
+  explicit RawOutput(OutputFile& file) : file_(file) {}
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
-  void commit() override;
+  void commit() override { file_.commit(); }
 
  private:
-  PendingFile file_;
+  OutputFile& file_;
 };
 
-// A PNG of every selected refresh in a directory, named by refresh number; each file gets its
-// name when complete.
+// A PNG of every selected refresh in a folder, named by refresh number.
 class PngDirOutput final : public Output {
  public:
-  bool open(const std::string& dir, std::optional<RefreshSelection> select, const PngLook& look,
-            std::string& error);
+  PngDirOutput(OutputFolder& folder, std::optional<RefreshSelection> select, const PngLook& look)
+      : folder_(folder), select_(std::move(select)), look_(look) {}
   void refresh(const platform::Refresh& refresh) override;
+  void finish(std::uint64_t refreshes) override;
+  void commit() override { folder_.commit(); }
 
   static std::string fileName(std::uint64_t refresh);
 
  private:
-  std::string dir_;
+  OutputFolder& folder_;
   std::optional<RefreshSelection> select_;
   PngLook look_;
 };
@@ -42,15 +43,16 @@ class PngDirOutput final : public Output {
 // One refresh to one PNG.
 class ScreenshotOutput final : public Output {
  public:
-  bool open(const Screenshot& shot, const PngLook& look, std::string& error);
+  ScreenshotOutput(OutputFile& file, std::uint64_t refresh, const PngLook& look)
+      : file_(file), refresh_(refresh), look_(look) {}
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
-  void commit() override;
+  void commit() override { file_.commit(); }
 
  private:
-  Screenshot shot_;
+  OutputFile& file_;
+  std::uint64_t refresh_;
   PngLook look_;
-  PendingFile file_;
   bool written_ = false;
 };
 

@@ -5,15 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "failure.hpp"
 #include "platform/refresh_image.hpp"
 
 namespace record {
 namespace {
-
-int writeBytes(GifFileType* gif, const GifByteType* data, int length) {
-  auto* file = static_cast<std::FILE*>(gif->UserData);
-  return static_cast<int>(std::fwrite(data, 1, static_cast<std::size_t>(length), file));
-}
 
 // A colour map giflib copies where it is used.
 struct ColourMap {
@@ -34,27 +30,36 @@ struct ColourMap {
 
 GifOutput::~GifOutput() {
   if (gif_ != nullptr) {
+    // An unfinished GIF is thrown away: nothing more goes to its file.
+    discarding_ = true;
     int error = 0;
     EGifCloseFile(gif_, &error);
   }
 }
 
-bool GifOutput::open(const std::string& path, platform::ImageSize size, std::string& error) {
-  if (!file_.open(path, error)) return false;
-  size_ = size;
+GifOutput::GifOutput(OutputFile& file, platform::ImageSize size) : file_(file), size_(size) {
   int gifError = 0;
-  gif_ = EGifOpen(file_.file(), writeBytes, &gifError);
-  if (gif_ == nullptr) {
-    error = path + ": " + GifErrorString(gifError);
-    return false;
-  }
+  gif_ = EGifOpen(this, writeBytes, &gifError);
+  if (gif_ == nullptr) record::fail(file_.label() + ": " + GifErrorString(gifError));
   EGifSetGifVersion(gif_, true);
-  return true;
+}
+
+int GifOutput::writeBytes(GifFileType* gif, const GifByteType* data, int length) {
+  auto* self = static_cast<GifOutput*>(gif->UserData);
+  if (self->writeError_ || self->discarding_) return 0;
+  try {
+    self->file_.write({data, static_cast<std::size_t>(length)});
+  } catch (...) {
+    self->writeError_ = std::current_exception();
+    return 0;
+  }
+  return length;
 }
 
 void GifOutput::fail(const std::string& what) const {
+  if (writeError_) std::rethrow_exception(writeError_);
   const char* reason = gif_ != nullptr ? GifErrorString(gif_->Error) : nullptr;
-  throw OutputFailure{file_.path() + ": " + what + ": " + (reason != nullptr ? reason : "failed")};
+  record::fail(file_.label() + ": " + what + ": " + (reason != nullptr ? reason : "failed"));
 }
 
 void GifOutput::capture(const platform::Refresh& refresh, Frame& frame) {
@@ -88,20 +93,13 @@ void GifOutput::finish(std::uint64_t refreshes) {
     write(pending_, refreshes);
   }
   current_.used = pending_.used = false;
-  if (!started_) throw OutputFailure{file_.path() + ": the run showed no refresh"};
+  if (!started_) record::fail(file_.label() + ": the run showed no refresh");
   int error = 0;
   const int result = EGifCloseFile(gif_, &error);
   gif_ = nullptr;
-  if (result != GIF_OK) {
-    throw OutputFailure{file_.path() + ": " + GifErrorString(error)};
-  }
-  std::string closeError;
-  if (!file_.close(closeError)) throw OutputFailure{closeError};
-}
-
-void GifOutput::commit() {
-  std::string error;
-  if (!file_.commit(error)) throw OutputFailure{error};
+  if (writeError_) std::rethrow_exception(writeError_);
+  if (result != GIF_OK) record::fail(file_.label() + ": " + GifErrorString(error));
+  file_.finish();
 }
 
 void GifOutput::write(const Frame& frame, std::uint64_t end) {
@@ -186,7 +184,7 @@ void GifOutput::write(const Frame& frame, std::uint64_t end) {
     auto* row = const_cast<GifPixelType*>(frame.pixels.data() + y * width + left);
     if (EGifPutLine(gif_, row, static_cast<int>(right - left)) != GIF_OK) fail("picture");
   }
-  if (std::ferror(file_.file()) != 0) throw OutputFailure{systemError(file_.path())};
+  if (writeError_) std::rethrow_exception(writeError_);
 
   std::copy(frame.pixels.begin(), frame.pixels.end(), shown_.pixels.begin());
   shown_.colours = frame.colours;

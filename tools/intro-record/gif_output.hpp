@@ -5,11 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "output.hpp"
-#include "pending_file.hpp"
+#include "output_file.hpp"
 #include "platform/image_scale.hpp"
 #include "platform/refresh_image.hpp"
 
@@ -32,16 +33,15 @@ constexpr std::uint64_t gifFrameCount(std::uint64_t refreshes) {
 
 class GifOutput final : public Output {
  public:
-  GifOutput() = default;
+  // size: the picture every refresh is stretched to.
+  GifOutput(OutputFile& file, platform::ImageSize size);
   GifOutput(const GifOutput&) = delete;
   GifOutput& operator=(const GifOutput&) = delete;
   ~GifOutput() override;
 
-  // size: the picture every refresh is stretched to.
-  bool open(const std::string& path, platform::ImageSize size, std::string& error);
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
-  void commit() override;
+  void commit() override { file_.commit(); }
 
  private:
   using Colours = std::array<std::uint8_t, 768>;  // 8-bit (red, green, blue) per entry
@@ -56,9 +56,13 @@ class GifOutput final : public Output {
   void capture(const platform::Refresh& refresh, Frame& frame);
   // Writes the frame, shown until `end` refreshes have passed.
   void write(const Frame& frame, std::uint64_t end);
+  // Throws what the file's writer threw, or a Failure naming the step.
   [[noreturn]] void fail(const std::string& what) const;
+  static int writeBytes(GifFileType* gif, const unsigned char* data, int length);
 
-  PendingFile file_;
+  OutputFile& file_;
+  std::exception_ptr writeError_;  // held across giflib, which is C
+  bool discarding_ = false;
   platform::ImageSize size_;
   GifFileType* gif_ = nullptr;
   bool started_ = false;

@@ -2,43 +2,46 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "dump_data.hpp"
+#include "descriptor_io.hpp"
+#include "failure.hpp"
 #include "options.hpp"
 #include "recorder.hpp"
 
 namespace {
 
-int fail(const std::string& message, int code) {
-  std::cerr << "intro-record: " << message << '\n';
-  return code;
+// Standard output may be closed, full or a pipe whose reader has gone: that is a failure too.
+int writeStandardOutput(const std::string& text, int exitCode) {
+  if (const int error = record::writeAll(STDOUT_FILENO, text.data(), text.size(), nullptr)) {
+    std::cerr << "intro-record: standard output: " << record::reason(error) << '\n';
+    return exitCode == 0 ? record::FailedExit : exitCode;
+  }
+  return exitCode;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A video encoder that stops early must show up as a failed write, not end this program.
+  // A video encoder that stops early, or a reader of standard output that goes, must show up
+  // as a failed write, not end this program.
   ::signal(SIGPIPE, SIG_IGN);
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  const record::ParseResult parsed = record::parseOptions(args);
-  if (!parsed.error.empty()) return fail(parsed.error, 2);
-  const record::Options& options = parsed.options;
-  if (options.help) {
-    std::cout << record::usage();
-    return 0;
+  record::Options options;
+  try {
+    options = record::parseOptions(args);
+  } catch (const record::Failure& failure) {
+    std::cerr << "intro-record: " << failure.what() << '\n';
+    return failure.exitCode();
   }
-  if (options.dumpDataDir) {
-    std::string error;
-    if (!record::dumpData(*options.dumpDataDir, error)) return fail(error, 1);
-    std::cout << "built-in data written to " << *options.dumpDataDir << '\n';
-    return 0;
-  }
-  if (!options.refreshes && options.keys.empty()) {
-    return fail("give --refreshes N or an exit key in --keys; the intro runs until a key ends it",
-                2);
-  }
-  return record::record(options, {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1});
+  if (options.help) return writeStandardOutput(record::usage(), 0);
+  std::ostringstream out;
+  const record::RecordStreams streams{out, std::cerr, ::isatty(STDERR_FILENO) == 1};
+  const int exitCode = options.dumpDataDir ? record::dumpDataFolder(*options.dumpDataDir, streams)
+                                           : record::record(options, streams);
+  return writeStandardOutput(out.str(), exitCode);
 }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "failure.hpp"
+#include "frame/intro.hpp"
 #include "key_script.hpp"
 
 namespace record {
@@ -13,10 +15,6 @@ bool parseNumber(std::string_view text, std::uint64_t& value) {
   if (text.empty()) return false;
   const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc{} && ptr == text.data() + text.size();
-}
-
-std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
 }
 
 std::optional<VideoFormat> videoFormatOf(std::string_view path) {
@@ -61,8 +59,8 @@ std::optional<RefreshSelection> parseSelection(std::string_view list, std::strin
            first <= last;
     }
     if (!ok) {
-      error = "--select: bad item \"" + std::string(item) +
-              "\": expected refresh numbers or ranges such as 1,65-70,300";
+      error = "--select: bad item " + quoted(item) +
+              ": expected refresh numbers or ranges such as 1,65-70,300";
       return std::nullopt;
     }
     selection.add(first, last);
@@ -71,9 +69,8 @@ std::optional<RefreshSelection> parseSelection(std::string_view list, std::strin
   return selection;
 }
 
-ParseResult parseOptions(const std::vector<std::string_view>& args) {
-  ParseResult result;
-  Options& o = result.options;
+Options parseOptions(const std::vector<std::string_view>& args) {
+  Options o;
   std::optional<std::string_view> selectList;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -85,27 +82,18 @@ ParseResult parseOptions(const std::vector<std::string_view>& args) {
                             arg == "--png" || arg == "--select" || arg == "--dump-data" ||
                             arg == "--gif" || arg == "--video" || arg == "--screenshot" ||
                             arg == "--scale" || arg == "--aspect";
-    if (!takesValue) {
-      result.error = "unknown option \"" + std::string(arg) + "\" (see --help)";
-      return result;
-    }
-    if (i + 1 >= args.size()) {
-      result.error = std::string(arg) + ": missing value";
-      return result;
-    }
+    if (!takesValue) refuse("unknown option " + quoted(arg) + " (see --help)");
+    if (i + 1 >= args.size()) refuse(std::string(arg) + ": missing value");
     const std::string_view value = args[++i];
     if (arg == "--keys") {
       KeyScriptResult script = parseKeyScript(value);
-      if (!script.error.empty()) {
-        result.error = "--keys: " + script.error;
-        return result;
-      }
+      // The message quotes the bad token as typed.
+      if (!script.error.empty()) refuse("--keys: " + printable(script.error));
       o.keys.insert(o.keys.end(), script.keys.begin(), script.keys.end());
     } else if (arg == "--refreshes") {
       std::uint64_t n = 0;
       if (!parseNumber(value, n) || n == 0) {
-        result.error = "--refreshes: \"" + std::string(value) + "\" is not a positive number";
-        return result;
+        refuse("--refreshes: " + quoted(value) + " is not a positive number");
       }
       o.refreshes = n;
     } else if (arg == "--raw") {
@@ -120,10 +108,7 @@ ParseResult parseOptions(const std::vector<std::string_view>& args) {
       o.gifFile = std::string(value);
     } else if (arg == "--video") {
       const std::optional<VideoFormat> format = videoFormatOf(value);
-      if (!format) {
-        result.error = "--video: " + quoted(value) + " does not end in .mp4, .webm or .mkv";
-        return result;
-      }
+      if (!format) refuse("--video: " + quoted(value) + " does not end in .mp4, .webm or .mkv");
       o.videoFile = std::string(value);
       o.videoFormat = *format;
     } else if (arg == "--screenshot") {
@@ -131,17 +116,15 @@ ParseResult parseOptions(const std::vector<std::string_view>& args) {
       std::uint64_t refresh = 0;
       if (colon == std::string_view::npos || !parseNumber(value.substr(0, colon), refresh) ||
           refresh == 0 || colon + 1 == value.size()) {
-        result.error = "--screenshot: " + quoted(value) +
-                       " is not R:FILE (a refresh number from 1, a colon, a PNG file name)";
-        return result;
+        refuse("--screenshot: " + quoted(value) +
+               " is not R:FILE (a refresh number from 1, a colon, a PNG file name)");
       }
       o.screenshots.push_back({refresh, std::string(value.substr(colon + 1))});
     } else if (arg == "--scale") {
       std::uint64_t n = 0;
       if (!parseNumber(value, n) || n == 0 || n > MaxScale) {
-        result.error = "--scale: " + quoted(value) + " is not a whole number from 1 to " +
-                       std::to_string(MaxScale);
-        return result;
+        refuse("--scale: " + quoted(value) + " is not a whole number from 1 to " +
+               std::to_string(MaxScale));
       }
       o.scale = static_cast<std::size_t>(n);
     } else if (arg == "--aspect") {
@@ -150,24 +133,34 @@ ParseResult parseOptions(const std::vector<std::string_view>& args) {
       } else if (value == "square") {
         o.aspect = platform::Aspect::Square;
       } else {
-        result.error = "--aspect: " + quoted(value) + " is neither 4:3 nor square";
-        return result;
+        refuse("--aspect: " + quoted(value) + " is neither 4:3 nor square");
       }
     }
   }
   if (selectList) {
     std::string error;
     o.select = parseSelection(*selectList, error);
-    if (!o.select) {
-      result.error = error;
-      return result;
-    }
-    if (!o.pngDir) {
-      result.error = "--select: only applies to --png";
-      return result;
-    }
+    if (!o.select) refuse(error);
+    if (!o.pngDir) refuse("--select: only applies to --png");
   }
-  return result;
+  if (o.help) return o;
+  if (o.dumpDataDir) {
+    if (o.recordsAnything() || !o.keys.empty() || o.refreshes || o.scale || o.aspect) {
+      refuse("--dump-data: writes the built-in data and records nothing; give it alone");
+    }
+    return o;
+  }
+  // Without an end the run would fill the disk.
+  const bool ends = std::any_of(o.keys.begin(), o.keys.end(), [](const platform::ScheduledKey& k) {
+    return frame::keyEndsRun(k.code);
+  });
+  if (!o.refreshes && !ends) {
+    refuse(o.keys.empty()
+               ? "give --refreshes N or an exit key in --keys; the intro runs until a key ends it"
+               : "--keys: no key in the script ends the run (every key is one of + - Space "
+                 "Enter 1 2 3 4); add an exit key such as 300:Esc, or give --refreshes N");
+  }
+  return o;
 }
 
 std::string usage() {
@@ -188,7 +181,8 @@ Options:
                     text cells (0x03), then the 768-byte palette shown
   --png DIR         a PNG of every refresh, named by refresh number
                     (000001.png, ...): indexed 320 x 200 in the 256-colour
-                    mode, 720 x 400 in the text mode
+                    mode, 720 x 400 in the text mode. DIR must be new or
+                    empty; its folder must exist
   --select LIST     with --png: only these refreshes, e.g. 1,65-70,300
   --screenshot R:FILE  refresh R (counted from 1) as one PNG; may be repeated
   --gif FILE        an animated GIF of the run, each refresh with its own 256
@@ -200,7 +194,8 @@ Options:
                     second); an odd last refresh adds its time to the
                     picture before it
   --video FILE      a video at 70 frames a second, encoded by ffmpeg: H.264
-                    in .mp4 or .mkv, VP9 in .webm
+                    in .mp4 or .mkv, VP9 in .webm; written in place to a
+                    pipe or device (an .mp4 there is fragmented)
   --scale N         picture size as a whole multiple of the width, 1 to 12:
                     4 for --gif and --video; 1 for PNGs, which stay the
                     exact pictures (indexed 320 x 200, 720 x 400 for text)
@@ -218,10 +213,24 @@ Options:
   --help            this text
 
 Without --keys the intro never ends by itself: give --refreshes or an exit key.
-Files are written under a temporary name (FILE.part) and get their own name
-only when complete. While it runs, a progress line shows on standard error if
-that is a terminal. Prints the number of refreshes written; exits with the
-intro's exit code, or 1 (2 for a bad command line) with a message.
+
+Outputs are all or nothing. A file is written under a unique temporary name
+beside it (FILE.XXXXXX.part) and renamed over FILE only when the whole run
+succeeded; a link keeps pointing at the file it names. A target that is not a
+regular file (a device, a FIFO, a socket, /dev/stdout) is written in place and
+never replaced; "-" is standard output for --raw, --gif and --video (the count
+then goes to standard error). --png takes a new or empty folder. On a full
+disk, a failed encoder or a write error, nothing of the run is kept; Ctrl+C,
+SIGTERM and SIGHUP stop the run at the next refresh the same way.
+
+While it runs, a progress line shows on standard error if that is a terminal.
+Prints the number of refreshes written.
+
+Exit codes: the intro's (0); 1 when an output failed; 2 when the command line
+or a target was refused before the run; 128 + the signal when one stopped it.
+
+Environment: INTRO_RECORD_ENCODER_TIMEOUT, seconds that ffmpeg may take no
+frame (or take to finish) before it counts as hung (default 30).
 )";
 }
 

@@ -60,16 +60,15 @@ struct Options {
                                  scale.value_or(DefaultMovingScale),
                                  aspect.value_or(platform::Aspect::FourThree));
   }
+  bool recordsAnything() const {
+    return rawFile || pngDir || !screenshots.empty() || gifFile || videoFile;
+  }
   // PNGs stay the exact pictures unless a scale or an aspect is asked for.
   bool scalesPngs() const { return scale.has_value() || aspect.has_value(); }
 };
 
-struct ParseResult {
-  Options options;
-  std::string error;  // empty when the command line parsed
-};
-
-ParseResult parseOptions(const std::vector<std::string_view>& args);
+// Throws Failure (exit 2) with a message naming the option that is wrong.
+Options parseOptions(const std::vector<std::string_view>& args);
 
 std::string usage();
 

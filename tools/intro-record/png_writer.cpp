@@ -3,35 +3,51 @@
 #include <png.h>
 
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <vector>
+#include <csetjmp>
 
-#include "pending_file.hpp"
+#include "failure.hpp"
 
 namespace record {
 namespace {
 
-// Writes rows with libpng; colourType is PNG_COLOR_TYPE_PALETTE or PNG_COLOR_TYPE_RGB.
-bool writePng(std::FILE* file, const std::string& path, std::size_t width, std::size_t height,
-              int colourType, const std::uint8_t* data, std::size_t rowBytes,
-              const png_color* palette, std::string& error) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// What libpng reports goes into the one line of the tool, never onto standard error.
+struct Encoding {
+  std::vector<std::uint8_t> bytes;
+  std::string error;
+};
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length) {
+  auto* encoding = static_cast<Encoding*>(png_get_io_ptr(png));
+  encoding->bytes.insert(encoding->bytes.end(), data, data + length);
+}
+
+void noFlush(png_structp) {}
+
+[[noreturn]] void onError(png_structp png, png_const_charp message) {
+  static_cast<Encoding*>(png_get_error_ptr(png))->error = message;
+  png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+// colourType is PNG_COLOR_TYPE_PALETTE or PNG_COLOR_TYPE_RGB.
+std::vector<std::uint8_t> encode(std::size_t width, std::size_t height, int colourType,
+                                 const std::uint8_t* data, std::size_t rowBytes,
+                                 const png_color* palette, const std::string& label) {
+  Encoding encoding;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, onError, onWarning);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
-    error = path + ": cannot set up the PNG encoder";
-    return false;
+    fail(label + ": cannot set up the PNG encoder");
   }
   std::vector<png_const_bytep> rows(height);
   for (std::size_t y = 0; y < height; ++y) rows[y] = data + y * rowBytes;
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    error = path + ": cannot write PNG";
-    return false;
+    fail(label + ": PNG encoder: " + encoding.error);
   }
-  png_init_io(png, file);
+  png_set_write_fn(png, &encoding, appendBytes, noFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
@@ -40,75 +56,44 @@ bool writePng(std::FILE* file, const std::string& path, std::size_t width, std::
   png_write_rows(png, const_cast<png_bytepp>(rows.data()), static_cast<png_uint_32>(height));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (std::fflush(file) != 0 || std::ferror(file) != 0) {
-    error = systemError(path);
-    return false;
-  }
-  return true;
-}
-
-bool writeIndexed(std::FILE* file, const std::string& path, std::size_t width, std::size_t height,
-                  std::span<const std::uint8_t> pixels, std::span<const std::uint8_t, 768> palette,
-                  std::string& error) {
-  std::array<png_color, 256> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
-  }
-  return writePng(file, path, width, height, PNG_COLOR_TYPE_PALETTE, pixels.data(), width,
-                  colours.data(), error);
-}
-
-bool writeRgb(std::FILE* file, const std::string& path, const platform::RgbImage& image,
-              std::string& error) {
-  return writePng(file, path, image.width, image.height, PNG_COLOR_TYPE_RGB, image.rgb.data(),
-                  image.width * 3, nullptr, error);
-}
-
-template <typename Write>
-bool writePending(const std::string& path, std::string& error, Write write) {
-  PendingFile pending;
-  return pending.open(path, error) && write(pending.file()) && pending.commit(error);
+  return std::move(encoding.bytes);
 }
 
 }  // namespace
 
-bool writeIndexedPng(const std::string& path, std::size_t width, std::size_t height,
-                     std::span<const std::uint8_t> pixels,
-                     std::span<const std::uint8_t, 768> palette, std::string& error) {
-  return writePending(path, error, [&](std::FILE* file) {
-    return writeIndexed(file, path, width, height, pixels, palette, error);
-  });
+std::vector<std::uint8_t> encodeIndexedPng(std::size_t width, std::size_t height,
+                                           std::span<const std::uint8_t> pixels,
+                                           std::span<const std::uint8_t, 768> palette,
+                                           const std::string& label) {
+  std::array<png_color, 256> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    colours[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
+  }
+  return encode(width, height, PNG_COLOR_TYPE_PALETTE, pixels.data(), width, colours.data(), label);
 }
 
-bool writeRgbPng(const std::string& path, const platform::RgbImage& image, std::string& error) {
-  return writePending(path, error,
-                      [&](std::FILE* file) { return writeRgb(file, path, image, error); });
+std::vector<std::uint8_t> encodeRgbPng(const platform::RgbImage& image, const std::string& label) {
+  return encode(image.width, image.height, PNG_COLOR_TYPE_RGB, image.rgb.data(), image.width * 3,
+                nullptr, label);
 }
 
-bool writeRefreshPng(const std::string& path, const platform::Refresh& refresh,
-                     std::string& error) {
-  return writePending(path, error, [&](std::FILE* file) {
-    return writeRefreshPng(file, path, refresh, PngLook{}, error);
-  });
-}
-
-bool writeRefreshPng(std::FILE* file, const std::string& path, const platform::Refresh& refresh,
-                     const PngLook& look, std::string& error) {
+std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, const PngLook& look,
+                                           const std::string& label) {
   if (look.scaled) {
     const platform::RgbImage picture = platform::renderRefresh(refresh);
     const platform::ImageSize size =
         platform::displaySize({picture.width, picture.height}, look.scale, look.aspect);
-    return writeRgb(file, path, platform::scaleSharp(picture, size), error);
+    return encodeRgbPng(platform::scaleSharp(picture, size), label);
   }
   if (refresh.mode != platform::GraphicsMode) {
-    return writeRgb(file, path, platform::renderRefresh(refresh), error);
+    return encodeRgbPng(platform::renderRefresh(refresh), label);
   }
   std::array<std::uint8_t, 768> palette{};
   for (std::size_t i = 0; i < palette.size(); ++i) {
     palette[i] = platform::dacToByte(refresh.palette[i]);
   }
-  return writeIndexed(file, path, platform::ScreenWidth, platform::ScreenHeight, refresh.pixels,
-                      palette, error);
+  return encodeIndexedPng(platform::ScreenWidth, platform::ScreenHeight, refresh.pixels, palette,
+                          label);
 }
 
 }  // namespace record

@@ -1,9 +1,10 @@
 #pragma once
+// PNG pictures, encoded in memory: the outputs write them whole, under a temporary name.
 
 #include <cstdint>
-#include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/image_scale.hpp"
 #include "platform/refresh_image.hpp"
@@ -18,19 +19,17 @@ struct PngLook {
   platform::Aspect aspect = platform::Aspect::FourThree;
 };
 
-// The functions taking a path write under a temporary name and rename when complete; those
-// taking a FILE write to it and name `path` in their messages.
+// `label` names the output in the message of the Failure thrown when the encoder fails.
 
-// 8-bit indexed PNG; palette holds 256 entries of 8-bit (red, green, blue).
-bool writeIndexedPng(const std::string& path, std::size_t width, std::size_t height,
-                     std::span<const std::uint8_t> pixels,
-                     std::span<const std::uint8_t, 768> palette, std::string& error);
+// 8-bit indexed; palette holds 256 entries of 8-bit (red, green, blue).
+std::vector<std::uint8_t> encodeIndexedPng(std::size_t width, std::size_t height,
+                                           std::span<const std::uint8_t> pixels,
+                                           std::span<const std::uint8_t, 768> palette,
+                                           const std::string& label);
 
-bool writeRgbPng(const std::string& path, const platform::RgbImage& image, std::string& error);
+std::vector<std::uint8_t> encodeRgbPng(const platform::RgbImage& image, const std::string& label);
 
-// A refresh as PNG: indexed 320 x 200 in the 256-colour mode, true colour in the text mode.
-bool writeRefreshPng(const std::string& path, const platform::Refresh& refresh, std::string& error);
-bool writeRefreshPng(std::FILE* file, const std::string& path, const platform::Refresh& refresh,
-                     const PngLook& look, std::string& error);
+std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, const PngLook& look,
+                                           const std::string& label);
 
 }  // namespace record

@@ -1,85 +1,109 @@
 #include "recorder.hpp"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "dump_data.hpp"
+#include "failure.hpp"
 #include "file_outputs.hpp"
 #include "frame/intro.hpp"
 #include "gif_output.hpp"
+#include "output_file.hpp"
 #include "platform/headless_display.hpp"
 #include "progress.hpp"
+#include "signal_watch.hpp"
 #include "video_output.hpp"
 
 namespace record {
 namespace {
 
-int fail(std::ostream& errors, const std::string& message) {
-  errors << "intro-record: " << message << '\n';
-  return 1;
-}
+// Every file and folder the options name, checked against one another before anything is
+// written.
+struct Targets {
+  std::unique_ptr<OutputFile> raw;
+  std::unique_ptr<OutputFolder> pngs;
+  std::vector<std::unique_ptr<OutputFile>> screenshots;
+  std::unique_ptr<OutputFile> gif;
+  std::unique_ptr<OutputFile> video;
 
-bool named(const std::string& option, std::string& error) {
-  if (error.rfind("--", 0) != 0) error = option + " " + error;
-  return false;
-}
-
-// Opens every output the options name; false with a message.
-bool openOutputs(const Options& options, const std::string& ffmpeg,
-                 std::vector<std::unique_ptr<Output>>& outputs, std::string& error) {
-  PngLook pngLook;
-  if (options.scalesPngs()) {
-    pngLook = {true, options.scale.value_or(1),
-               options.aspect.value_or(platform::Aspect::FourThree)};
-  }
-  if (options.rawFile) {
-    auto raw = std::make_unique<RawOutput>();
-    if (!raw->open(*options.rawFile, error)) return named("--raw", error);
-    outputs.push_back(std::move(raw));
-  }
-  if (options.pngDir) {
-    auto pngs = std::make_unique<PngDirOutput>();
-    if (!pngs->open(*options.pngDir, options.select, pngLook, error)) return named("--png", error);
-    outputs.push_back(std::move(pngs));
-  }
-  for (const Screenshot& shot : options.screenshots) {
-    auto screenshot = std::make_unique<ScreenshotOutput>();
-    if (!screenshot->open(shot, pngLook, error)) return false;
-    outputs.push_back(std::move(screenshot));
-  }
-  if (options.gifFile) {
-    auto gif = std::make_unique<GifOutput>();
-    if (!gif->open(*options.gifFile, options.movingSize(), error)) return named("--gif", error);
-    outputs.push_back(std::move(gif));
-  }
-  if (options.videoFile) {
-    auto video = std::make_unique<VideoOutput>();
-    if (!video->open(ffmpeg, *options.videoFile, options.videoFormat, options.movingSize(),
-                     error)) {
-      return named("--video", error);
+  std::vector<OutputFile*> files() const {
+    std::vector<OutputFile*> all;
+    for (OutputFile* f : {raw.get(), gif.get(), video.get()}) {
+      if (f != nullptr) all.push_back(f);
     }
-    outputs.push_back(std::move(video));
+    for (const auto& shot : screenshots) all.push_back(shot.get());
+    return all;
   }
-  return true;
+};
+
+Targets planTargets(const Options& options) {
+  Targets t;
+  if (options.rawFile) t.raw = std::make_unique<OutputFile>("--raw", *options.rawFile, true);
+  if (options.pngDir) t.pngs = std::make_unique<OutputFolder>("--png", *options.pngDir, true);
+  for (const Screenshot& shot : options.screenshots) {
+    t.screenshots.push_back(std::make_unique<OutputFile>("--screenshot", shot.path, false));
+  }
+  if (options.gifFile) t.gif = std::make_unique<OutputFile>("--gif", *options.gifFile, true);
+  if (options.videoFile) {
+    t.video = std::make_unique<OutputFile>("--video", *options.videoFile, true);
+  }
+  const std::vector<OutputFile*> files = t.files();
+  refuseAliases({files.begin(), files.end()}, t.pngs.get());
+  return t;
 }
 
-}  // namespace
+PngLook pngLookOf(const Options& options) {
+  if (!options.scalesPngs()) return {};
+  return {true, options.scale.value_or(1), options.aspect.value_or(platform::Aspect::FourThree)};
+}
 
-int record(const Options& options, RecordStreams streams) {
+int interrupted(std::ostream& errors, int signal) {
+  errors << "intro-record: interrupted: nothing written\n";
+  return interruptedExit(signal);
+}
+
+int runRecording(const Options& options, RecordStreams streams, std::optional<SignalWatch>& watch) {
   std::string ffmpeg;
   if (options.videoFile) {
     const std::optional<std::string> found = findProgram("ffmpeg");
     if (!found) {
-      return fail(streams.errors,
-                  "--video: ffmpeg is not installed; install it with: sudo apt-get install ffmpeg");
+      refuse("--video: ffmpeg is not installed; install it with: sudo apt-get install ffmpeg");
     }
     ffmpeg = *found;
   }
 
-  // An output that is destroyed uncommitted removes its temporary file, so every early return
-  // leaves nothing half-written.
+  // Outlives the outputs, which write into them: whatever is left uncommitted when they go is
+  // removed.
+  Targets targets = planTargets(options);
+  const std::vector<OutputFile*> files = targets.files();
+  // A FIFO waits here for its reader, while Ctrl+C still simply ends the program.
+  for (OutputFile* file : files) {
+    if (file->inPlace()) file->openInPlace(file != targets.video.get());
+  }
+  SignalWatch& signals = watch.emplace();
+  for (OutputFile* file : files) file->createTemporary(&signals);
+  if (targets.pngs) targets.pngs->open();
+
+  const PngLook pngLook = pngLookOf(options);
   std::vector<std::unique_ptr<Output>> outputs;
-  std::string error;
-  if (!openOutputs(options, ffmpeg, outputs, error)) return fail(streams.errors, error);
+  if (targets.raw) outputs.push_back(std::make_unique<RawOutput>(*targets.raw));
+  if (targets.pngs) {
+    outputs.push_back(std::make_unique<PngDirOutput>(*targets.pngs, options.select, pngLook));
+  }
+  for (std::size_t i = 0; i < options.screenshots.size(); ++i) {
+    outputs.push_back(std::make_unique<ScreenshotOutput>(*targets.screenshots[i],
+                                                         options.screenshots[i].refresh, pngLook));
+  }
+  if (targets.gif) {
+    outputs.push_back(std::make_unique<GifOutput>(*targets.gif, options.movingSize()));
+  }
+  if (targets.video) {
+    outputs.push_back(std::make_unique<VideoOutput>(ffmpeg, *targets.video, options.videoFormat,
+                                                    options.movingSize(), signals));
+  }
+  bool countToErrors = false;
+  for (const OutputFile* file : files) countToErrors = countToErrors || file->isStandardOutput();
 
   platform::HeadlessDisplay::Options displayOptions;
   displayOptions.keys = options.keys;
@@ -87,13 +111,12 @@ int record(const Options& options, RecordStreams streams) {
   platform::HeadlessDisplay display(std::move(displayOptions));
   Progress progress(streams.errors, streams.showProgress, options.refreshes);
   std::uint64_t written = 0;
-  if (!outputs.empty() || streams.showProgress) {
-    display.setRefreshListener([&](const platform::Refresh& refresh) {
-      for (const auto& output : outputs) output->refresh(refresh);
-      ++written;
-      progress.update(written);
-    });
-  }
+  display.setRefreshListener([&](const platform::Refresh& refresh) {
+    signals.check();
+    for (const auto& output : outputs) output->refresh(refresh);
+    ++written;
+    progress.update(written);
+  });
 
   int exitCode = 0;
   try {
@@ -108,13 +131,47 @@ int record(const Options& options, RecordStreams streams) {
     written = display.refreshCount();
     progress.finish();
     for (const auto& output : outputs) output->finish(written);
-    for (const auto& output : outputs) output->commit();
-  } catch (const OutputFailure& failure) {
+    signals.check();
+  } catch (...) {
     progress.finish();
-    return fail(streams.errors, failure.message);
+    throw;
   }
-  streams.out << written << " refreshes written\n";
+  for (const auto& output : outputs) output->commit();
+  (countToErrors ? streams.errors : streams.out) << written << " refreshes written\n";
   return exitCode;
+}
+
+}  // namespace
+
+// The signal watch outlives every file of the run, so a second Ctrl+C cannot cut the clean-up
+// short.
+int record(const Options& options, RecordStreams streams) {
+  std::optional<SignalWatch> signals;
+  try {
+    return runRecording(options, streams, signals);
+  } catch (const Failure& failure) {
+    streams.errors << "intro-record: " << failure.what() << '\n';
+    return failure.exitCode();
+  } catch (const Interrupted& stop) {
+    return interrupted(streams.errors, stop.signal);
+  }
+}
+
+int dumpDataFolder(const std::string& folder, RecordStreams streams) {
+  std::optional<SignalWatch> signals;
+  try {
+    OutputFolder target("--dump-data", folder, false);
+    target.open();
+    dumpData(target, signals.emplace());
+    target.commit();
+    streams.out << "built-in data written to " << printable(folder) << '\n';
+    return 0;
+  } catch (const Failure& failure) {
+    streams.errors << "intro-record: " << failure.what() << '\n';
+    return failure.exitCode();
+  } catch (const Interrupted& stop) {
+    return interrupted(streams.errors, stop.signal);
+  }
 }
 
 }  // namespace record

@@ -14,8 +14,13 @@ struct RecordStreams {
   bool showProgress;     // errors is a terminal
 };
 
-// Returns the exit code: the intro's, or 1 with a one-line message on errors when an output
-// failed (nothing is left under an output's final name then).
+// Returns the exit code: the intro's; 2 with a one-line message on errors when the options
+// cannot be carried out; 1 when an output failed; 128 + the signal when one ended the run. In
+// all but the first case nothing of the run is left under any name. When an output goes to
+// standard output, the count goes to errors instead of out.
 int record(const Options& options, RecordStreams streams);
+
+// Writes the built-in data into the folder, all or nothing; the exit code, as record's.
+int dumpDataFolder(const std::string& folder, RecordStreams streams);
 
 }  // namespace record

@@ -1,20 +1,27 @@
 #include "video_output.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
+#include "descriptor_io.hpp"
+#include "failure.hpp"
 #include "platform/image_scale.hpp"
-
-extern char** environ;
+#include "signal_watch.hpp"
 
 namespace record {
+namespace {
+
+std::string inSeconds(std::chrono::milliseconds time) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", static_cast<double>(time.count()) / 1000.0);
+  return text;
+}
+
+}  // namespace
 
 std::optional<std::string> findProgram(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -35,7 +42,7 @@ std::optional<std::string> findProgram(const std::string& program) {
 }
 
 std::vector<std::string> ffmpegArguments(VideoFormat format, platform::ImageSize size,
-                                         const std::string& path) {
+                                         const std::string& path, bool streamed) {
   std::vector<std::string> args = {
       "-hide_banner", "-loglevel", "error", "-nostats",
       // Input: raw frames on standard input.
@@ -52,7 +59,11 @@ std::vector<std::string> ffmpegArguments(VideoFormat format, platform::ImageSize
     args.insert(args.end(),
                 {"-c:v", "libx264", "-preset", "fast", "-crf", "16", "-tune", "animation"});
     if (format == VideoFormat::Mp4) {
-      args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4"});
+      // An MP4 that cannot be rewritten at its end is written in fragments instead.
+      args.insert(
+          args.end(),
+          {"-movflags", streamed ? "frag_keyframe+empty_moov+default_base_moof" : "+faststart",
+           "-f", "mp4"});
     } else {
       args.insert(args.end(), {"-f", "matroska"});
     }
@@ -62,112 +73,93 @@ std::vector<std::string> ffmpegArguments(VideoFormat format, platform::ImageSize
   return args;
 }
 
-VideoOutput::~VideoOutput() {
-  if (pid_ > 0) {
-    if (pipe_ >= 0) ::close(pipe_);
-    pipe_ = -1;
-    ::kill(pid_, SIGTERM);
-    reap();
-  }
-  if (pipe_ >= 0) ::close(pipe_);
-  if (log_ != nullptr) std::fclose(log_);
+std::chrono::milliseconds encoderTimeLimit() {
+  constexpr std::chrono::milliseconds Default{30'000};
+  const char* text = std::getenv("INTRO_RECORD_ENCODER_TIMEOUT");
+  if (text == nullptr || *text == '\0') return Default;
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  if (*end != '\0' || !(seconds > 0) || seconds > 86'400) return Default;
+  return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
-bool VideoOutput::open(const std::string& ffmpeg, const std::string& path, VideoFormat format,
-                       platform::ImageSize size, std::string& error) {
-  // Created here so that a path that cannot be written is reported before the run.
-  if (!file_.open(path, error) || !file_.close(error)) return false;
-  size_ = size;
-  log_ = std::tmpfile();
+VideoOutput::VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoFormat format,
+                         platform::ImageSize size, SignalWatch& signals)
+    : file_(file),
+      signals_(signals),
+      size_(size),
+      limit_(encoderTimeLimit()),
+      log_(std::tmpfile(), std::fclose) {
   int fds[2];
-  if (log_ == nullptr || ::pipe2(fds, O_CLOEXEC) != 0) {
-    error = "--video: " + std::string(std::strerror(errno));
-    return false;
-  }
-  std::vector<std::string> args = ffmpegArguments(format, size, file_.temporaryPath());
-  args.insert(args.begin(), ffmpeg);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, fileno(log_), STDERR_FILENO);
-  const int spawned = posix_spawn(&pid_, ffmpeg.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[0]);
-  pipe_ = fds[1];
+  if (!log_ || ::pipe2(fds, O_CLOEXEC) != 0) refuse(file_.label() + ": " + reason(errno));
+  const UniqueFd readEnd(fds[0]);
+  pipe_.reset(fds[1]);
   // A frame is megabytes: a larger pipe lets each one go across in a few writes.
-  ::fcntl(pipe_, F_SETPIPE_SZ, 1 << 20);
-  if (spawned != 0) {
-    pid_ = -1;
-    error = "--video: cannot start " + ffmpeg + ": " + std::strerror(spawned);
-    return false;
-  }
-  return true;
+  ::fcntl(pipe_.get(), F_SETPIPE_SZ, 1 << 20);
+  ::fcntl(pipe_.get(), F_SETFL, ::fcntl(pipe_.get(), F_GETFL) | O_NONBLOCK);
+  const UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+  const bool inPlace = file_.inPlace();
+  const std::vector<std::string> args =
+      ffmpegArguments(format, size, inPlace ? "pipe:1" : file_.temporaryPath(), inPlace);
+  encoder_.emplace(ffmpeg, args,
+                   ChildProcess::Streams{readEnd.get(), inPlace ? file_.fd() : null.get(),
+                                         ::fileno(log_.get())});
 }
 
 std::string VideoOutput::encoderMessage() const {
-  if (log_ == nullptr) return {};
   std::string text;
-  std::rewind(log_);
+  std::rewind(log_.get());
   char buffer[4096];
   std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, log_)) > 0) text.append(buffer, n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, log_.get())) > 0) text.append(buffer, n);
   // Its last line says why; one line of ours holds it.
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   const std::size_t newline = text.find_last_of('\n');
   if (newline != std::string::npos) text.erase(0, newline + 1);
-  return text;
+  return printable(text);
 }
 
-bool VideoOutput::reap() {
-  if (pid_ <= 0) return status_ == 0;
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  pid_ = -1;
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return status_ == 0;
+void VideoOutput::encoderStopped(const std::string& what) {
+  pipe_.reset();
+  const std::optional<int> code = encoder_->wait(limit_, &signals_);
+  if (!code) encoder_->stop();
+  const std::string message = encoderMessage();
+  fail(file_.label() + ": ffmpeg " + what +
+       (message.empty() ? (code ? " (exit code " + std::to_string(*code) + ")" : "")
+                        : ": " + message));
 }
 
 void VideoOutput::refresh(const platform::Refresh& refresh) {
   platform::renderRefresh(refresh, picture_);
   platform::scaleSharp(picture_, size_, frame_);
-  const std::uint8_t* data = frame_.rgb.data();
-  std::size_t left = frame_.rgb.size();
-  while (left > 0) {
-    const ssize_t n = ::write(pipe_, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const std::string reason = std::strerror(errno);
-      ::close(pipe_);
-      pipe_ = -1;
-      reap();
-      const std::string message = encoderMessage();
-      throw OutputFailure{file_.path() + ": ffmpeg stopped (" +
-                          (message.empty() ? reason : message) + ")"};
-    }
-    data += n;
-    left -= static_cast<std::size_t>(n);
+  const int error = writeAll(pipe_.get(), frame_.rgb.data(), frame_.rgb.size(), &signals_, limit_);
+  if (error == ETIMEDOUT) {
+    encoder_->stop();
+    fail(file_.label() + ": ffmpeg took no frame for " + inSeconds(limit_) + " and was stopped");
   }
+  if (error != 0) encoderStopped("ended before the last frame");
 }
 
 void VideoOutput::finish(std::uint64_t /*refreshes*/) {
-  if (pipe_ >= 0) ::close(pipe_);
-  pipe_ = -1;
-  if (!reap()) {
-    const std::string message = encoderMessage();
-    throw OutputFailure{file_.path() + ": ffmpeg failed with code " + std::to_string(status_) +
-                        (message.empty() ? "" : ": " + message)};
+  pipe_.reset();
+  const std::optional<int> code = encoder_->wait(limit_, &signals_);
+  if (!code) {
+    encoder_->stop();
+    fail(file_.label() + ": ffmpeg did not finish within " + inSeconds(limit_) +
+         " of the last frame and was stopped");
   }
-}
-
-void VideoOutput::commit() {
-  std::string error;
-  if (!file_.commit(error)) throw OutputFailure{error};
+  if (*code != 0) {
+    const std::string message = encoderMessage();
+    fail(file_.label() + ": ffmpeg failed with code " + std::to_string(*code) +
+         (message.empty() ? "" : ": " + message));
+  }
+  if (!file_.inPlace()) {
+    struct stat st {};
+    if (::stat(file_.temporaryPath().c_str(), &st) != 0)
+      fail(file_.label() + ": ffmpeg left no file");
+    if (st.st_size == 0) fail(file_.label() + ": ffmpeg wrote nothing");
+  }
+  file_.finish();
 }
 
 }  // namespace record

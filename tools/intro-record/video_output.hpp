@@ -2,52 +2,57 @@
 // A video at 70 frames a second, encoded by the system's ffmpeg, which reads raw RGB frames
 // from a pipe. No shell lies between: the file name reaches ffmpeg as one argument.
 
-#include <sys/types.h>
-
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "child_process.hpp"
 #include "options.hpp"
 #include "output.hpp"
-#include "pending_file.hpp"
+#include "output_file.hpp"
 #include "platform/refresh_image.hpp"
+#include "unique_fd.hpp"
 
 namespace record {
 
 // The full path of `program` on PATH, if it is there and can be run.
 std::optional<std::string> findProgram(const std::string& program);
 
-// ffmpeg's arguments (after the program name) for frames of `size` written to `path`.
+// ffmpeg's arguments (after the program name) for frames of `size` written to `path`;
+// `streamed` when the output cannot seek (a pipe, a device).
 std::vector<std::string> ffmpegArguments(VideoFormat format, platform::ImageSize size,
-                                         const std::string& path);
+                                         const std::string& path, bool streamed = false);
+
+// How long the encoder may take no frame, or take to finish after the last one, before it
+// counts as hung: INTRO_RECORD_ENCODER_TIMEOUT seconds if set, else 30.
+std::chrono::milliseconds encoderTimeLimit();
 
 class VideoOutput final : public Output {
  public:
-  VideoOutput() = default;
-  VideoOutput(const VideoOutput&) = delete;
-  VideoOutput& operator=(const VideoOutput&) = delete;
-  ~VideoOutput() override;
+  // Starts ffmpeg on the file: its temporary name, or the target itself when it is written in
+  // place.
+  VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoFormat format,
+              platform::ImageSize size, SignalWatch& signals);
 
-  // Starts ffmpeg; it writes under the temporary name.
-  bool open(const std::string& ffmpeg, const std::string& path, VideoFormat format,
-            platform::ImageSize size, std::string& error);
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
-  void commit() override;
+  void commit() override { file_.commit(); }
 
  private:
-  // Waits for ffmpeg; true when it ended well.
-  bool reap();
+  // Why the encoder stopped early, after it has been waited for.
+  [[noreturn]] void encoderStopped(const std::string& what);
   std::string encoderMessage() const;
 
-  PendingFile file_;
+  OutputFile& file_;
+  SignalWatch& signals_;
   platform::ImageSize size_;
-  pid_t pid_ = -1;
-  int pipe_ = -1;
-  std::FILE* log_ = nullptr;  // ffmpeg's standard error
-  int status_ = 0;
+  std::chrono::milliseconds limit_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> log_;  // ffmpeg's standard error
+  UniqueFd pipe_;
+  std::optional<ChildProcess> encoder_;
   platform::RgbImage picture_;
   platform::RgbImage frame_;
 };

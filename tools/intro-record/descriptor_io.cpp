@@ -1,0 +1,58 @@
+#include "descriptor_io.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+#include "signal_watch.hpp"
+
+namespace record {
+namespace {
+
+// Polls fd for `events` together with the signal watch; false when the limit passed.
+bool await(int fd, short events, SignalWatch* signals,
+           std::optional<std::chrono::milliseconds> limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = limit ? Clock::now() + *limit : Clock::time_point::max();
+  for (;;) {
+    pollfd fds[2] = {{fd, events, 0}, {signals != nullptr ? signals->fd() : -1, POLLIN, 0}};
+    int timeout = -1;
+    if (limit) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return false;
+      timeout = static_cast<int>(std::min<std::int64_t>(left.count(), 60'000));
+    }
+    const int ready = ::poll(fds, 2, timeout);
+    if (ready < 0 && errno != EINTR) return true;  // the next write or read reports it
+    if (fds[1].revents != 0) signals->check();
+    if (ready > 0 && fds[0].revents != 0) return true;
+  }
+}
+
+}  // namespace
+
+int writeAll(int fd, const void* data, std::size_t n, SignalWatch* signals,
+             std::optional<std::chrono::milliseconds> limit) {
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  while (n > 0) {
+    const ssize_t written = ::write(fd, bytes, n);
+    if (written > 0) {
+      bytes += written;
+      n -= static_cast<std::size_t>(written);
+      continue;
+    }
+    if (written == 0) return EIO;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN) return errno;
+    if (!await(fd, POLLOUT, signals, limit)) return ETIMEDOUT;
+  }
+  return 0;
+}
+
+bool waitReadable(int fd, SignalWatch* signals, std::chrono::milliseconds limit) {
+  return await(fd, POLLIN, signals, limit);
+}
+
+}  // namespace record

@@ -1,0 +1,21 @@
+#pragma once
+// Writing to a descriptor that may make the writer wait (a pipe, a FIFO, an encoder): the wait
+// gives way to a signal and, where asked, to a time limit.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+
+namespace record {
+
+class SignalWatch;
+
+// Writes all n bytes; 0, or the errno of the failure (ETIMEDOUT when a nonblocking descriptor
+// took no byte for `limit`). Throws Interrupted when a watched signal arrives while waiting.
+int writeAll(int fd, const void* data, std::size_t n, SignalWatch* signals,
+             std::optional<std::chrono::milliseconds> limit = std::nullopt);
+
+// Waits until fd is readable (or the limit passes: false). Throws Interrupted.
+bool waitReadable(int fd, SignalWatch* signals, std::chrono::milliseconds limit);
+
+}  // namespace record

@@ -1,0 +1,375 @@
+#include "output_file.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "descriptor_io.hpp"
+#include "failure.hpp"
+#include "signal_watch.hpp"
+
+namespace record {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t BufferSize = 1 << 16;
+constexpr int MaxLinks = 40;
+
+// The permissions a new file gets: what the user's umask lets through.
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+// N for /dev/fd/N, /proc/self/fd/N and /proc/<this process>/fd/N: names of an open descriptor
+// that only make sense in place.
+std::optional<int> descriptorName(const std::string& path) {
+  for (const std::string& prefix :
+       {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+        std::string("/proc/thread-self/fd/"), "/proc/" + std::to_string(::getpid()) + "/fd/"}) {
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string number = path.substr(prefix.size());
+    if (number.size() > 9 ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      return std::nullopt;
+    }
+    return std::atoi(number.c_str());
+  }
+  return std::nullopt;
+}
+
+std::string parentOf(const std::string& path) {
+  const std::string parent = fs::path(path).parent_path().string();
+  return parent.empty() ? "." : parent;
+}
+
+// The folder a new file would go into must be there and writable.
+void checkFolder(const std::string& label, const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) {
+    if (errno == ENOENT) refuse(label + ": the folder " + printable(folder) + " does not exist");
+    refuse(label + ": " + printable(folder) + ": " + reason(errno));
+  }
+  if (!S_ISDIR(st.st_mode)) refuse(label + ": " + printable(folder) + " is not a folder");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    refuse(label + ": the folder " + printable(folder) + " cannot be written: " + reason(errno));
+  }
+}
+
+// The canonical form of a path whose folder exists: that folder's real path and the name.
+std::string canonicalFile(const std::string& path) {
+  char real[PATH_MAX];
+  if (::realpath(parentOf(path).c_str(), real) == nullptr) return path;
+  return (fs::path(real) / fs::path(path).filename()).string();
+}
+
+ResolvedPath resolve(const std::string& label, const std::string& given) {
+  ResolvedPath r;
+  std::string path = given;
+  for (int hops = 0; hops <= MaxLinks; ++hops) {
+    if (const std::optional<int> n = descriptorName(path)) {
+      struct stat st {};
+      if (::fstat(*n, &st) != 0)
+        refuse(label + ": descriptor " + std::to_string(*n) + " is not open");
+      r.path = path;
+      r.descriptor = *n;
+      r.exists = true;
+      r.mode = st.st_mode;
+      r.device = st.st_dev;
+      r.inode = st.st_ino;
+      return r;
+    }
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) refuse(label + ": " + reason(errno));
+      r.path = path;
+      return r;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      r.path = path;
+      r.exists = true;
+      r.mode = st.st_mode;
+      r.device = st.st_dev;
+      r.inode = st.st_ino;
+      return r;
+    }
+    std::vector<char> link(PATH_MAX);
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size() - 1);
+    if (n < 0) refuse(label + ": " + reason(errno));
+    const std::string target(link.data(), static_cast<std::size_t>(n));
+    path = target.front() == '/' ? target : (fs::path(parentOf(path)) / target).string();
+  }
+  refuse(label + ": " + reason(ELOOP));
+}
+
+// A unique file created exclusively in `folder`, named after `name`; -1 with errno.
+int createUnique(const std::string& folder, const std::string& name, std::string& created) {
+  // Leaves room for the suffix within the longest name a folder takes.
+  std::string stem = name.substr(0, std::min<std::size_t>(name.size(), 200));
+  std::string pattern = (fs::path(folder) / (stem + ".XXXXXX.part")).string();
+  const int fd = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
+  if (fd >= 0) created = pattern;
+  return fd;
+}
+
+int connectSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
+void syncFolder(const std::string& folder) {
+  const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) ::fsync(dir.get());
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string option, std::string path, bool standardOutput)
+    : option_(std::move(option)), path_(std::move(path)) {
+  if (path_.empty()) refuse(option_ + ": the file name is empty");
+  if (standardOutput && path_ == "-") {
+    target_ = resolve(label(), "/dev/fd/1");
+    target_.path = "-";
+    inPlace_ = true;
+    return;
+  }
+  target_ = resolve(label(), path_);
+  if (target_.exists) {
+    if (S_ISDIR(target_.mode)) refuse(label() + ": is a folder; give a file name");
+    inPlace_ = target_.descriptor.has_value() || !S_ISREG(target_.mode);
+    if (inPlace_) return;
+  }
+  const std::string name = fs::path(target_.path).filename().string();
+  if (name.empty() || name == "." || name == "..") refuse(label() + ": is not a file name");
+  checkFolder(label(), parentOf(target_.path));
+  target_.path = canonicalFile(target_.path);
+}
+
+OutputFile::~OutputFile() {
+  fd_.reset();
+  if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+}
+
+std::string OutputFile::label() const {
+  return option_ + " " + printable(path_);
+}
+
+bool OutputFile::isStandardOutput() const {
+  struct stat out {};
+  return target_.descriptor == 1 ||
+         (target_.exists && ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == target_.device &&
+          out.st_ino == target_.inode && !S_ISREG(target_.mode));
+}
+
+bool OutputFile::seekable() const {
+  if (!inPlace_) return true;
+  return S_ISREG(target_.mode) || S_ISBLK(target_.mode);
+}
+
+bool OutputFile::sameFileAs(const OutputFile& other) const {
+  const ResolvedPath& a = target_;
+  const ResolvedPath& b = other.target_;
+  if (a.exists && b.exists && a.device == b.device && a.inode == b.inode) return true;
+  if (a.descriptor || b.descriptor) return false;
+  return a.path == b.path || a.path + ".part" == b.path || b.path + ".part" == a.path;
+}
+
+bool OutputFile::isInside(const std::string& folder) const {
+  return !target_.descriptor && (parentOf(target_.path) == folder || target_.path == folder);
+}
+
+void OutputFile::openInPlace(bool nonblocking) {
+  int fd = -1;
+  if (target_.descriptor) {
+    // A pipe reopened gets a description of its own, which may then be made nonblocking
+    // without touching the one the shell shares.
+    if (S_ISFIFO(target_.mode)) {
+      fd = ::open(("/proc/self/fd/" + std::to_string(*target_.descriptor)).c_str(),
+                  O_WRONLY | O_CLOEXEC);
+      nonblocking_ = fd >= 0;
+    }
+    if (fd < 0) fd = ::fcntl(*target_.descriptor, F_DUPFD_CLOEXEC, 3);
+  } else if (S_ISSOCK(target_.mode)) {
+    fd = connectSocket(target_.path);
+  } else {
+    fd = ::open(target_.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    nonblocking_ = S_ISFIFO(target_.mode);
+  }
+  if (fd < 0) refuse(label() + ": " + reason(errno));
+  fd_.reset(fd);
+  nonblocking_ = nonblocking_ && nonblocking;
+  if (nonblocking_) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    nonblocking_ = flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+  }
+}
+
+void OutputFile::createTemporary(SignalWatch* signals) {
+  signals_ = signals;
+  if (inPlace_) return;
+  const int fd =
+      createUnique(parentOf(target_.path), fs::path(target_.path).filename().string(), temporary_);
+  if (fd < 0) refuse(label() + ": cannot create a file beside it: " + reason(errno));
+  fd_.reset(fd);
+  // A replaced file keeps its permissions; a new one gets the usual ones.
+  ::fchmod(fd, target_.exists ? (target_.mode & 07777) : newFileMode());
+}
+
+void OutputFile::failed(int error) const {
+  fail(label() + ": " + reason(error));
+}
+
+void OutputFile::write(std::span<const std::uint8_t> bytes) {
+  if (buffer_.size() + bytes.size() > BufferSize) flush();
+  if (bytes.size() >= BufferSize) {
+    if (const int error = writeAll(fd_.get(), bytes.data(), bytes.size(), signals_)) failed(error);
+    return;
+  }
+  buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+void OutputFile::flush() {
+  if (buffer_.empty()) return;
+  if (const int error = writeAll(fd_.get(), buffer_.data(), buffer_.size(), signals_)) {
+    failed(error);
+  }
+  buffer_.clear();
+}
+
+void OutputFile::finish() {
+  if (!fd_) return;
+  flush();
+  if (!inPlace_ && ::fdatasync(fd_.get()) != 0) failed(errno);
+  if (fd_.close() != 0 && errno != EINTR) failed(errno);
+}
+
+void OutputFile::commit() {
+  if (inPlace_ || committed_ || temporary_.empty()) return;
+  if (::rename(temporary_.c_str(), target_.path.c_str()) != 0) failed(errno);
+  committed_ = true;
+  syncFolder(parentOf(target_.path));
+}
+
+OutputFolder::OutputFolder(std::string option, std::string path, bool mustBeEmpty)
+    : option_(std::move(option)), path_(std::move(path)) {
+  const std::string label = option_ + " " + printable(path_);
+  if (path_.empty()) refuse(option_ + ": the folder name is empty");
+  struct stat st {};
+  if (::stat(path_.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) refuse(label + ": is not a folder");
+    if (::access(path_.c_str(), W_OK | X_OK) != 0) {
+      refuse(label + ": the folder cannot be written: " + reason(errno));
+    }
+    char real[PATH_MAX];
+    resolved_ = ::realpath(path_.c_str(), real) != nullptr ? real : path_;
+    if (mustBeEmpty) {
+      std::error_code ec;
+      for (const fs::directory_entry& entry : fs::directory_iterator(path_, ec)) {
+        refuse(label + ": the folder already holds files (" +
+               printable(entry.path().filename().string()) + "); give a new or empty folder");
+      }
+      if (ec) refuse(label + ": " + ec.message());
+    }
+    return;
+  }
+  if (errno != ENOENT) refuse(label + ": " + reason(errno));
+  if (::lstat(path_.c_str(), &st) == 0) refuse(label + ": is a link to nothing");
+  std::string trimmed = path_;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  checkFolder(label, parentOf(trimmed));
+  resolved_ = canonicalFile(trimmed);
+}
+
+OutputFolder::~OutputFolder() {
+  if (committed_) return;
+  for (const Pending& file : pending_) ::unlink(file.temporary.c_str());
+  if (made_) ::rmdir(resolved_.c_str());
+}
+
+void OutputFolder::open() {
+  struct stat st {};
+  if (::stat(resolved_.c_str(), &st) == 0) return;
+  if (::mkdir(resolved_.c_str(), 0777) != 0) {
+    refuse(option_ + " " + printable(path_) + ": " + reason(errno));
+  }
+  made_ = true;
+}
+
+void OutputFolder::add(const std::string& name, std::span<const std::uint8_t> bytes) {
+  const std::string label = option_ + " " + printable((fs::path(path_) / name).string());
+  std::string temporary;
+  UniqueFd fd(createUnique(resolved_, name, temporary));
+  if (!fd) fail(label + ": " + reason(errno));
+  ::fchmod(fd.get(), newFileMode());
+  int error = writeAll(fd.get(), bytes.data(), bytes.size(), nullptr);
+  if (error == 0 && fd.close() != 0) error = errno;
+  if (error != 0) {
+    fd.reset();
+    ::unlink(temporary.c_str());
+    fail(label + ": " + reason(error));
+  }
+  pending_.push_back({temporary, (fs::path(resolved_) / name).string()});
+}
+
+void OutputFolder::commit() {
+  if (committed_) return;
+  {
+    // One flush of the file system for all the files, rather than one for each.
+    const UniqueFd dir(::open(resolved_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir && ::syncfs(dir.get()) != 0) {
+      fail(option_ + " " + printable(path_) + ": " + reason(errno));
+    }
+  }
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    if (::rename(pending_[i].temporary.c_str(), pending_[i].final.c_str()) != 0) {
+      const int error = errno;
+      // Takes back what this commit renamed, so that the folder never holds half a run.
+      for (std::size_t j = 0; j < i; ++j) ::unlink(pending_[j].final.c_str());
+      fail(option_ + " " + printable(pending_[i].final) + ": " + reason(error));
+    }
+  }
+  committed_ = true;
+  syncFolder(resolved_);
+}
+
+void refuseAliases(const std::vector<const OutputFile*>& files, const OutputFolder* folder) {
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (files[i]->sameFileAs(*files[j])) {
+        refuse(files[i]->label() + ": names the same file as " + files[j]->label());
+      }
+    }
+    if (folder != nullptr && files[i]->isInside(folder->resolved())) {
+      refuse(files[i]->label() + ": is inside the " + folder->option() + " folder " +
+             printable(folder->path()));
+    }
+  }
+}
+
+}  // namespace record

@@ -1,0 +1,132 @@
+#pragma once
+// Where one output goes, decided before the run: standard output ("-"), a target that is not a
+// regular file (a device, a FIFO, a socket, /dev/stdout, /dev/fd/N), written in place and never
+// replaced, or a regular file, written under a unique temporary name beside it and renamed over
+// it only when the whole run succeeded. A symbolic link stays a link: the file it names gets
+// the output.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "unique_fd.hpp"
+
+namespace record {
+
+class SignalWatch;
+
+// What a path stands for, with links followed.
+struct ResolvedPath {
+  std::string path;               // the file itself, after every link
+  std::optional<int> descriptor;  // /dev/stdout, /dev/fd/N and the like: descriptor N
+  bool exists = false;
+  mode_t mode = 0;  // when it exists
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+class OutputFile {
+ public:
+  // Refuses (exit 2, naming the option) an empty name, a folder, a folder that does not exist
+  // or cannot be written, and a link that cannot be followed. "-" is standard output where
+  // standardOutput allows it.
+  OutputFile(std::string option, std::string path, bool standardOutput);
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // Removes the temporary file unless it was committed.
+  ~OutputFile();
+
+  const std::string& option() const { return option_; }
+  const std::string& path() const { return path_; }
+  // "--raw run.bin", as messages name the output.
+  std::string label() const;
+  bool inPlace() const { return inPlace_; }
+  bool isStandardOutput() const;
+  // Seekable: a regular file, written under a temporary name or in place.
+  bool seekable() const;
+
+  // The same file as `other`, directly, through a link, or as X and X.part.
+  bool sameFileAs(const OutputFile& other) const;
+  // Inside `folder` (a resolved folder path).
+  bool isInside(const std::string& folder) const;
+  const ResolvedPath& target() const { return target_; }
+
+  // Opens the target in place (a FIFO waits here for its reader). A FIFO is made nonblocking
+  // where asked, so that a wait for its reader gives way to signals; not when it is handed to
+  // another program. Refuses on failure.
+  void openInPlace(bool nonblocking = true);
+  // Creates the temporary file exclusively beside the target. Refuses on failure.
+  void createTemporary(SignalWatch* signals);
+  // The name the temporary file has, for a program that writes it itself.
+  const std::string& temporaryPath() const { return temporary_; }
+  int fd() const { return fd_.get(); }
+
+  // Buffered writing; throws Failure naming the output and the reason.
+  void write(std::span<const std::uint8_t> bytes);
+  void flush();
+  // Flushes, brings a regular file to the disk and closes it.
+  void finish();
+  // Gives the temporary file the target's name.
+  void commit();
+  // Throws Failure for a write that failed with errno `error`.
+  [[noreturn]] void failed(int error) const;
+
+ private:
+  std::string option_;
+  std::string path_;
+  ResolvedPath target_;
+  bool inPlace_ = false;
+  bool nonblocking_ = false;
+  SignalWatch* signals_ = nullptr;
+  UniqueFd fd_;
+  std::string temporary_;
+  bool committed_ = false;
+  std::vector<std::uint8_t> buffer_;
+};
+
+// A folder that receives many files (--png, --dump-data): each written under a temporary name
+// inside it, all renamed when the run succeeded; a folder made for the run is removed again if
+// it did not.
+class OutputFolder {
+ public:
+  // Refuses an empty name, a path that is not a folder, a missing or unwritable parent, and,
+  // where mustBeEmpty, a folder that holds anything (naming one entry).
+  OutputFolder(std::string option, std::string path, bool mustBeEmpty);
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+  ~OutputFolder();
+
+  const std::string& option() const { return option_; }
+  const std::string& path() const { return path_; }
+  // The folder's path after links (or where it will be made).
+  const std::string& resolved() const { return resolved_; }
+
+  // Makes the folder when it is missing. Refuses on failure.
+  void open();
+  // Writes a complete file under a temporary name. Throws Failure.
+  void add(const std::string& name, std::span<const std::uint8_t> bytes);
+  std::size_t files() const { return pending_.size(); }
+  void commit();
+
+ private:
+  struct Pending {
+    std::string temporary;
+    std::string final;
+  };
+
+  std::string option_;
+  std::string path_;
+  std::string resolved_;
+  bool made_ = false;
+  bool committed_ = false;
+  std::vector<Pending> pending_;
+};
+
+// Refuses (exit 2) two outputs that name one file and files inside the --png folder.
+void refuseAliases(const std::vector<const OutputFile*>& files, const OutputFolder* folder);
+
+}  // namespace record
