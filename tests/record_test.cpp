@@ -42,18 +42,19 @@ TEST(KeyScript, RefusesABadTokenAndNamesIt) {
 }
 
 TEST(Selection, ParsesNumbersAndRanges) {
-  std::string error;
-  const auto s = record::parseSelection("1,65-70,300", error);
-  ASSERT_TRUE(s.has_value()) << error;
-  for (std::uint64_t r : {1, 65, 66, 70, 300}) EXPECT_TRUE(s->contains(r)) << r;
-  for (std::uint64_t r : {0, 2, 64, 71, 299, 301}) EXPECT_FALSE(s->contains(r)) << r;
+  const record::RefreshSelection s = record::parseSelection("1,65-70,300");
+  for (std::uint64_t r : {1, 65, 66, 70, 300}) EXPECT_TRUE(s.contains(r)) << r;
+  for (std::uint64_t r : {0, 2, 64, 71, 299, 301}) EXPECT_FALSE(s.contains(r)) << r;
 }
 
 TEST(Selection, RefusesWhatDoesNotParse) {
   for (const char* bad : {"", "1,", "a", "5-", "-5", "7-3", "1,,2", "1;2"}) {
-    std::string error;
-    EXPECT_FALSE(record::parseSelection(bad, error).has_value()) << bad;
-    EXPECT_NE(error.find("--select"), std::string::npos);
+    try {
+      record::parseSelection(bad);
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const record::Failure& failure) {
+      EXPECT_NE(std::string(failure.what()).find("--select"), std::string::npos);
+    }
   }
 }
 

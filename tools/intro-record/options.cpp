@@ -40,7 +40,7 @@ bool RefreshSelection::contains(std::uint64_t refresh) const {
   return false;
 }
 
-std::optional<RefreshSelection> parseSelection(std::string_view list, std::string& error) {
+RefreshSelection parseSelection(std::string_view list) {
   RefreshSelection selection;
   std::size_t pos = 0;
   while (pos <= list.size()) {
@@ -59,9 +59,8 @@ std::optional<RefreshSelection> parseSelection(std::string_view list, std::strin
            first <= last;
     }
     if (!ok) {
-      error = "--select: bad item " + quoted(item) +
-              ": expected refresh numbers or ranges such as 1,65-70,300";
-      return std::nullopt;
+      refuse("--select: bad item " + quoted(item) +
+             ": expected refresh numbers or ranges such as 1,65-70,300");
     }
     selection.add(first, last);
     pos = comma + 1;
@@ -138,9 +137,7 @@ Options parseOptions(const std::vector<std::string_view>& args) {
     }
   }
   if (selectList) {
-    std::string error;
-    o.select = parseSelection(*selectList, error);
-    if (!o.select) refuse(error);
+    o.select = parseSelection(*selectList);
     if (!o.pngDir) refuse("--select: only applies to --png");
   }
   if (o.help) return o;

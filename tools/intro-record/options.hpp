@@ -24,8 +24,8 @@ class RefreshSelection {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_;
 };
 
-// Empty error when the list parsed.
-std::optional<RefreshSelection> parseSelection(std::string_view list, std::string& error);
+// Throws Failure (exit 2) for a list that does not parse.
+RefreshSelection parseSelection(std::string_view list);
 
 // --screenshot R:FILE: refresh R (counted from 1) as one PNG.
 struct Screenshot {

@@ -265,7 +265,9 @@ void OutputFile::flush() {
 void OutputFile::finish() {
   if (!fd_) return;
   flush();
-  if (!inPlace_ && ::fdatasync(fd_.get()) != 0) failed(errno);
+  // A file that replaces an older one reaches the disk before the rename, so that a crash can
+  // never leave an empty file where a good one was; a new file risks nothing older.
+  if (!inPlace_ && target_.exists && ::fdatasync(fd_.get()) != 0) failed(errno);
   if (fd_.close() != 0 && errno != EINTR) failed(errno);
 }
 
@@ -327,25 +329,21 @@ void OutputFolder::add(const std::string& name, std::span<const std::uint8_t> by
   UniqueFd fd(createUnique(resolved_, name, temporary));
   if (!fd) fail(label + ": " + reason(errno));
   ::fchmod(fd.get(), newFileMode());
+  const std::string final = (fs::path(resolved_) / name).string();
   int error = writeAll(fd.get(), bytes.data(), bytes.size(), nullptr);
+  // As for a single file: only one that replaces an older file is brought to the disk first.
+  if (error == 0 && ::access(final.c_str(), F_OK) == 0 && ::fdatasync(fd.get()) != 0) error = errno;
   if (error == 0 && fd.close() != 0) error = errno;
   if (error != 0) {
     fd.reset();
     ::unlink(temporary.c_str());
     fail(label + ": " + reason(error));
   }
-  pending_.push_back({temporary, (fs::path(resolved_) / name).string()});
+  pending_.push_back({temporary, final});
 }
 
 void OutputFolder::commit() {
   if (committed_) return;
-  {
-    // One flush of the file system for all the files, rather than one for each.
-    const UniqueFd dir(::open(resolved_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir && ::syncfs(dir.get()) != 0) {
-      fail(option_ + " " + printable(path_) + ": " + reason(errno));
-    }
-  }
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     if (::rename(pending_[i].temporary.c_str(), pending_[i].final.c_str()) != 0) {
       const int error = errno;
