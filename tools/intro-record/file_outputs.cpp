@@ -29,10 +29,25 @@ void PngDirOutput::refresh(const platform::Refresh& refresh) {
   const std::string name = fileName(refresh.number);
   const std::string label =
       folder_.option() + " " + printable((std::filesystem::path(folder_.path()) / name).string());
-  folder_.add(name, encodeRefreshPng(refresh, look_, label));
+  // The refresh's bytes are the display's, valid only during this call: the job keeps a copy.
+  auto pixels =
+      std::make_shared<std::vector<std::uint8_t>>(refresh.pixels.begin(), refresh.pixels.end());
+  queue_.push_back(
+      {name, pool_.submit([pixels, number = refresh.number, mode = refresh.mode,
+                           palette = refresh.palette, look = look_, label] {
+         return encodeRefreshPng(platform::Refresh{number, mode, *pixels, palette}, look, label);
+       })});
+  while (queue_.size() > 4 * pool_.jobs()) writeQueued();
+}
+
+void PngDirOutput::writeQueued() {
+  Queued next = std::move(queue_.front());
+  queue_.pop_front();
+  folder_.add(next.name, next.png.get());
 }
 
 void PngDirOutput::finish(std::uint64_t refreshes) {
+  while (!queue_.empty()) writeQueued();
   if (folder_.files() == 0) {
     fail("--select: no refresh of the run is selected; the run had " + std::to_string(refreshes) +
          " refreshes");

@@ -26,6 +26,115 @@ struct ColourMap {
   ColorMapObject* map;
 };
 
+// One picture's image block (descriptor, colour table if its own, compressed pixels), made
+// by a giflib writer of its own into memory: the compression needs nothing of the GIF around
+// it, so pictures can be compressed side by side and their blocks put in order afterwards.
+class ImageEncoder {
+ public:
+  ImageEncoder(const GifOutput::Colours& global, std::size_t width, std::size_t height,
+               const std::string& label)
+      : label_(label) {
+    int error = 0;
+    gif_ = EGifOpen(&bytes_, append, &error);
+    if (gif_ == nullptr) record::fail(label_ + ": " + GifErrorString(error));
+    const ColourMap map(global);
+    if (map.map == nullptr) fail("colour table");
+    if (EGifPutScreenDesc(gif_, static_cast<int>(width), static_cast<int>(height), 8, 0, map.map) !=
+        GIF_OK) {
+      fail("screen");
+    }
+    bytes_.clear();
+  }
+  ~ImageEncoder() {
+    int error = 0;
+    EGifCloseFile(gif_, &error);
+  }
+  ImageEncoder(const ImageEncoder&) = delete;
+  ImageEncoder& operator=(const ImageEncoder&) = delete;
+
+  std::vector<std::uint8_t> image(const GifOutput::Frame& frame, std::size_t left, std::size_t top,
+                                  std::size_t right, std::size_t bottom, const ColourMap* own,
+                                  std::size_t width) {
+    if (EGifPutImageDesc(gif_, static_cast<int>(left), static_cast<int>(top),
+                         static_cast<int>(right - left), static_cast<int>(bottom - top), false,
+                         own != nullptr ? own->map : nullptr) != GIF_OK) {
+      fail("picture");
+    }
+    for (std::size_t y = top; y < bottom; ++y) {
+      auto* row = const_cast<GifPixelType*>(frame.pixels.data() + y * width + left);
+      if (EGifPutLine(gif_, row, static_cast<int>(right - left)) != GIF_OK) fail("picture");
+    }
+    // The last line ends the block; the trailer that closing writes is not the picture's.
+    return std::move(bytes_);
+  }
+
+ private:
+  static int append(GifFileType* gif, const GifByteType* data, int length) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    bytes->insert(bytes->end(), data, data + length);
+    return length;
+  }
+  [[noreturn]] void fail(const std::string& what) const {
+    const char* reason = GifErrorString(gif_->Error);
+    record::fail(label_ + ": " + what + ": " + (reason != nullptr ? reason : "failed"));
+  }
+
+  std::vector<std::uint8_t> bytes_;
+  GifFileType* gif_ = nullptr;
+  std::string label_;
+};
+
+// Only the rectangle that changes since the shown picture is stored; the rest stays.
+std::vector<std::uint8_t> encodePicture(const GifOutput::Frame& frame,
+                                        const GifOutput::Frame* shown,
+                                        const GifOutput::Colours& global, platform::ImageSize size,
+                                        const std::string& label) {
+  const std::size_t width = size.width;
+  const std::size_t height = size.height;
+  std::size_t left = 0;
+  std::size_t top = 0;
+  std::size_t right = width;  // exclusive
+  std::size_t bottom = height;
+  if (shown != nullptr) {
+    std::array<bool, 256> recoloured{};
+    for (std::size_t e = 0; e < 256; ++e) {
+      recoloured[e] = std::memcmp(&frame.colours[e * 3], &shown->colours[e * 3], 3) != 0;
+    }
+    left = width;
+    right = 0;
+    top = height;
+    bottom = 0;
+    for (std::size_t y = 0; y < height; ++y) {
+      const std::uint8_t* now = frame.pixels.data() + y * width;
+      const std::uint8_t* before = shown->pixels.data() + y * width;
+      std::size_t first = width;
+      std::size_t last = 0;
+      for (std::size_t x = 0; x < width; ++x) {
+        if (now[x] != before[x] || recoloured[now[x]]) {
+          first = std::min(first, x);
+          last = x + 1;
+        }
+      }
+      if (first < width) {
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y + 1;
+      }
+    }
+    if (top == height) {  // nothing changed: one unchanged pixel carries the delay
+      left = top = 0;
+      right = bottom = 1;
+    }
+  }
+  ImageEncoder encoder(global, width, height, label);
+  if (frame.colours == global)
+    return encoder.image(frame, left, top, right, bottom, nullptr, width);
+  const ColourMap own(frame.colours);
+  if (own.map == nullptr) record::fail(label + ": colour table: out of memory");
+  return encoder.image(frame, left, top, right, bottom, &own, width);
+}
+
 }  // namespace
 
 GifOutput::~GifOutput() {
@@ -37,7 +146,8 @@ GifOutput::~GifOutput() {
   }
 }
 
-GifOutput::GifOutput(OutputFile& file, platform::ImageSize size) : file_(file), size_(size) {
+GifOutput::GifOutput(OutputFile& file, platform::ImageSize size, WorkerPool& pool)
+    : file_(file), size_(size), pool_(pool) {
   int gifError = 0;
   gif_ = EGifOpen(this, writeBytes, &gifError);
   if (gif_ == nullptr) record::fail(file_.label() + ": " + GifErrorString(gifError));
@@ -62,37 +172,52 @@ void GifOutput::fail(const std::string& what) const {
   record::fail(file_.label() + ": " + what + ": " + (reason != nullptr ? reason : "failed"));
 }
 
-void GifOutput::capture(const platform::Refresh& refresh, Frame& frame) {
-  platform::indexRefresh(refresh, indexed_);
-  platform::scaleNearest(indexed_.pixels, {indexed_.width, indexed_.height}, size_, frame.pixels);
-  for (std::size_t i = 0; i < frame.colours.size(); ++i) {
-    frame.colours[i] = platform::dacToByte(refresh.palette[i]);
-  }
-  frame.start = refresh.number - 1;
-  frame.used = true;
+GifOutput::Picture GifOutput::capture(const platform::Refresh& refresh) {
+  // The refresh's bytes are the display's, valid only during this call: the job keeps a copy.
+  auto pixels =
+      std::make_shared<std::vector<std::uint8_t>>(refresh.pixels.begin(), refresh.pixels.end());
+  const std::uint64_t start = refresh.number - 1;
+  return {start,
+          pool_
+              .submit([pixels, number = refresh.number, mode = refresh.mode,
+                       palette = refresh.palette, size = size_, start] {
+                auto frame = std::make_shared<Frame>();
+                platform::IndexedImage indexed;
+                platform::indexRefresh(platform::Refresh{number, mode, *pixels, palette}, indexed);
+                platform::scaleNearest(indexed.pixels, {indexed.width, indexed.height}, size,
+                                       frame->pixels);
+                for (std::size_t i = 0; i < frame->colours.size(); ++i) {
+                  frame->colours[i] = platform::dacToByte(palette[i]);
+                }
+                frame->start = start;
+                return FramePtr(std::move(frame));
+              })
+              .share()};
 }
 
 void GifOutput::refresh(const platform::Refresh& refresh) {
   const std::uint64_t index = refresh.number - 1;
   if (index % 2 == 0) {
-    capture(refresh, current_);
+    current_ = capture(refresh);
     return;
   }
   // The current picture now lasts two refreshes, so the one before it ends where it starts.
-  if (pending_.used) write(pending_, current_.start);
-  std::swap(pending_, current_);
-  current_.used = false;
+  if (pending_.valid()) write(pending_, current_.start);
+  pending_ = std::move(current_);
+  current_ = {};
 }
 
 void GifOutput::finish(std::uint64_t refreshes) {
-  if (current_.used && pending_.used) {
+  if (current_.valid() && pending_.valid()) {
     write(pending_, refreshes);  // the odd last refresh joins the picture before it
-  } else if (current_.used) {
+  } else if (current_.valid()) {
     write(current_, refreshes);
-  } else if (pending_.used) {
+  } else if (pending_.valid()) {
     write(pending_, refreshes);
   }
-  current_.used = pending_.used = false;
+  current_ = {};
+  pending_ = {};
+  while (!queue_.empty()) writeQueued();
   if (!started_) record::fail(file_.label() + ": the run showed no refresh");
   int error = 0;
   const int result = EGifCloseFile(gif_, &error);
@@ -102,14 +227,12 @@ void GifOutput::finish(std::uint64_t refreshes) {
   file_.finish();
 }
 
-void GifOutput::write(const Frame& frame, std::uint64_t end) {
-  const std::size_t width = size_.width;
-  const std::size_t height = size_.height;
+void GifOutput::write(const Picture& picture, std::uint64_t end) {
   if (!started_) {
-    global_ = frame.colours;
-    const ColourMap global(global_);
+    global_ = std::make_shared<const Colours>(picture.frame.get()->colours);
+    const ColourMap global(*global_);
     if (global.map == nullptr) fail("colour table");
-    if (EGifPutScreenDesc(gif_, static_cast<int>(width), static_cast<int>(height), 8, 0,
+    if (EGifPutScreenDesc(gif_, static_cast<int>(size_.width), static_cast<int>(size_.height), 8, 0,
                           global.map) != GIF_OK) {
       fail("screen");
     }
@@ -120,75 +243,35 @@ void GifOutput::write(const Frame& frame, std::uint64_t end) {
         EGifPutExtensionBlock(gif_, 3, loop) != GIF_OK || EGifPutExtensionTrailer(gif_) != GIF_OK) {
       fail("loop");
     }
-    shown_.pixels.assign(width * height, 0);
     started_ = true;
   }
+  const int delay =
+      static_cast<int>(std::max<std::uint64_t>(2, gifTime(end) - gifTime(picture.start)));
+  // The jobs a picture waits for were queued before it, so they are running or done.
+  queue_.push_back({delay, pool_.submit([frame = picture.frame, shown = shown_.frame,
+                                         global = global_, size = size_, label = file_.label()] {
+                      const FramePtr before = shown.valid() ? shown.get() : nullptr;
+                      return encodePicture(*frame.get(), before.get(), *global, size, label);
+                    })});
+  shown_ = picture;
+  // A few pictures per thread in flight keep every thread busy and the memory bounded.
+  while (queue_.size() > 2 * pool_.jobs()) writeQueued();
+}
 
-  // Only the rectangle that changes since the last picture is stored; the rest stays.
-  std::size_t left = 0;
-  std::size_t top = 0;
-  std::size_t right = width;  // exclusive
-  std::size_t bottom = height;
-  if (shown_.used) {
-    std::array<bool, 256> recoloured{};
-    for (std::size_t e = 0; e < 256; ++e) {
-      recoloured[e] = std::memcmp(&frame.colours[e * 3], &shown_.colours[e * 3], 3) != 0;
-    }
-    left = width;
-    right = 0;
-    top = height;
-    bottom = 0;
-    for (std::size_t y = 0; y < height; ++y) {
-      const std::uint8_t* now = frame.pixels.data() + y * width;
-      const std::uint8_t* before = shown_.pixels.data() + y * width;
-      std::size_t first = width;
-      std::size_t last = 0;
-      for (std::size_t x = 0; x < width; ++x) {
-        if (now[x] != before[x] || recoloured[now[x]]) {
-          first = std::min(first, x);
-          last = x + 1;
-        }
-      }
-      if (first < width) {
-        left = std::min(left, first);
-        right = std::max(right, last);
-        top = std::min(top, y);
-        bottom = y + 1;
-      }
-    }
-    if (top == height) {  // nothing changed: one unchanged pixel carries the delay
-      left = top = 0;
-      right = bottom = 1;
-    }
-  }
-
+void GifOutput::writeQueued() {
+  Queued next = std::move(queue_.front());
+  queue_.pop_front();
+  const std::vector<std::uint8_t> image = next.image.get();
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
-  control.DelayTime =
-      static_cast<int>(std::max<std::uint64_t>(2, gifTime(end) - gifTime(frame.start)));
+  control.DelayTime = next.delay;
   control.TransparentColor = NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
   if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK) fail("delay");
-
-  const bool ownColours = frame.colours != global_;
-  const ColourMap local(frame.colours);
-  if (ownColours && local.map == nullptr) fail("colour table");
-  if (EGifPutImageDesc(gif_, static_cast<int>(left), static_cast<int>(top),
-                       static_cast<int>(right - left), static_cast<int>(bottom - top), false,
-                       ownColours ? local.map : nullptr) != GIF_OK) {
-    fail("picture");
-  }
-  for (std::size_t y = top; y < bottom; ++y) {
-    auto* row = const_cast<GifPixelType*>(frame.pixels.data() + y * width + left);
-    if (EGifPutLine(gif_, row, static_cast<int>(right - left)) != GIF_OK) fail("picture");
-  }
+  file_.write(image);
   if (writeError_) std::rethrow_exception(writeError_);
-
-  std::copy(frame.pixels.begin(), frame.pixels.end(), shown_.pixels.begin());
-  shown_.colours = frame.colours;
-  shown_.used = true;
 }
 
 }  // namespace record

@@ -5,14 +5,17 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <exception>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "output.hpp"
 #include "output_file.hpp"
 #include "platform/image_scale.hpp"
-#include "platform/refresh_image.hpp"
+#include "worker_pool.hpp"
 
 struct GifFileType;
 
@@ -33,8 +36,9 @@ constexpr std::uint64_t gifFrameCount(std::uint64_t refreshes) {
 
 class GifOutput final : public Output {
  public:
-  // size: the picture every refresh is stretched to.
-  GifOutput(OutputFile& file, platform::ImageSize size);
+  // size: the picture every refresh is stretched to. The pictures are compressed on the
+  // pool's threads and written in order.
+  GifOutput(OutputFile& file, platform::ImageSize size, WorkerPool& pool);
   GifOutput(const GifOutput&) = delete;
   GifOutput& operator=(const GifOutput&) = delete;
   ~GifOutput() override;
@@ -43,34 +47,50 @@ class GifOutput final : public Output {
   void finish(std::uint64_t refreshes) override;
   void commit() override { file_.commit(); }
 
- private:
   using Colours = std::array<std::uint8_t, 768>;  // 8-bit (red, green, blue) per entry
 
   struct Frame {
-    bool used = false;
     std::uint64_t start = 0;  // refreshes shown before it
     std::vector<std::uint8_t> pixels;
     Colours colours{};
   };
 
-  void capture(const platform::Refresh& refresh, Frame& frame);
-  // Writes the frame, shown until `end` refreshes have passed.
-  void write(const Frame& frame, std::uint64_t end);
+ private:
+  using FramePtr = std::shared_ptr<const Frame>;
+  // A picture being made from its refresh on the pool's threads.
+  struct Picture {
+    std::uint64_t start = 0;  // refreshes shown before it
+    std::shared_future<FramePtr> frame;
+    bool valid() const { return frame.valid(); }
+  };
+
+  // A picture whose compressed image is on its way.
+  struct Queued {
+    int delay;  // hundredths of a second
+    std::future<std::vector<std::uint8_t>> image;
+  };
+
+  Picture capture(const platform::Refresh& refresh);
+  // Queues the picture, shown until `end` refreshes have passed.
+  void write(const Picture& picture, std::uint64_t end);
+  // Writes the oldest queued picture: its delay, then its image.
+  void writeQueued();
   // Throws what the file's writer threw, or a Failure naming the step.
   [[noreturn]] void fail(const std::string& what) const;
   static int writeBytes(GifFileType* gif, const unsigned char* data, int length);
 
   OutputFile& file_;
+  platform::ImageSize size_;
+  WorkerPool& pool_;
+  GifFileType* gif_ = nullptr;
   std::exception_ptr writeError_;  // held across giflib, which is C
   bool discarding_ = false;
-  platform::ImageSize size_;
-  GifFileType* gif_ = nullptr;
   bool started_ = false;
-  Colours global_{};
-  Frame current_;  // the newest picture, its second refresh still to come
-  Frame pending_;  // complete, written once it is known whether the run ends after it
-  Frame shown_;    // what the GIF shows so far: later pictures only store what changed
-  platform::IndexedImage indexed_;
+  std::shared_ptr<const Colours> global_;
+  Picture current_;  // the newest picture, its second refresh still to come
+  Picture pending_;  // complete, written once it is known whether the run ends after it
+  Picture shown_;    // what the GIF shows so far: later pictures only store what changed
+  std::deque<Queued> queue_;
 };
 
 }  // namespace record

@@ -80,7 +80,7 @@ Options parseOptions(const std::vector<std::string_view>& args) {
     const bool takesValue = arg == "--keys" || arg == "--refreshes" || arg == "--raw" ||
                             arg == "--png" || arg == "--select" || arg == "--dump-data" ||
                             arg == "--gif" || arg == "--video" || arg == "--screenshot" ||
-                            arg == "--scale" || arg == "--aspect";
+                            arg == "--scale" || arg == "--aspect" || arg == "--jobs";
     if (!takesValue) refuse("unknown option " + quoted(arg) + " (see --help)");
     if (i + 1 >= args.size()) refuse(std::string(arg) + ": missing value");
     const std::string_view value = args[++i];
@@ -126,6 +126,13 @@ Options parseOptions(const std::vector<std::string_view>& args) {
                std::to_string(MaxScale));
       }
       o.scale = static_cast<std::size_t>(n);
+    } else if (arg == "--jobs") {
+      std::uint64_t n = 0;
+      if (!parseNumber(value, n) || n == 0 || n > MaxJobs) {
+        refuse("--jobs: " + quoted(value) + " is not a whole number from 1 to " +
+               std::to_string(MaxJobs));
+      }
+      o.jobs = static_cast<std::size_t>(n);
     } else if (arg == "--aspect") {
       if (value == "4:3") {
         o.aspect = platform::Aspect::FourThree;
@@ -142,7 +149,7 @@ Options parseOptions(const std::vector<std::string_view>& args) {
   }
   if (o.help) return o;
   if (o.dumpDataDir) {
-    if (o.recordsAnything() || !o.keys.empty() || o.refreshes || o.scale || o.aspect) {
+    if (o.recordsAnything() || !o.keys.empty() || o.refreshes || o.scale || o.aspect || o.jobs) {
       refuse("--dump-data: writes the built-in data and records nothing; give it alone");
     }
     return o;
@@ -205,6 +212,8 @@ Options:
                     the same picture in the GIF and the video. The GIF
                     keeps every picture's own colours, so it grows pixels
                     to the nearest whole pixel instead of blending seams
+  --jobs N          threads that encode the GIF's and the PNGs' pictures
+                    (default: every core); the files are the same for any N
   --dump-data DIR   write the built-in data (resource block, font sheet, logo,
                     scroll text, messages) to DIR and exit
   --help            this text

@@ -37,6 +37,7 @@ enum class VideoFormat : std::uint8_t { Mp4, WebM, Matroska };
 
 inline constexpr std::size_t DefaultMovingScale = 4;  // GIF and video
 inline constexpr std::size_t MaxScale = 12;
+inline constexpr std::size_t MaxJobs = 256;
 
 struct Options {
   std::vector<platform::ScheduledKey> keys;
@@ -51,6 +52,7 @@ struct Options {
   std::optional<std::size_t> scale;
   std::optional<platform::Aspect> aspect;
   std::optional<std::string> dumpDataDir;
+  std::optional<std::size_t> jobs;  // threads that encode GIF and PNG pictures; all cores if unset
   bool help = false;
 
   // Picture size of the GIF and the video: the 256-colour mode's, scaled; the text mode fills

@@ -14,6 +14,7 @@
 #include "progress.hpp"
 #include "signal_watch.hpp"
 #include "video_output.hpp"
+#include "worker_pool.hpp"
 
 namespace record {
 namespace {
@@ -82,6 +83,8 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
     if (file->inPlace()) file->openInPlace(file != targets.video.get());
   }
   SignalWatch& signals = watch.emplace();
+  // Started after the signals are held back, which its threads inherit.
+  WorkerPool pool(options.jobs.value_or(availableCores()));
   for (OutputFile* file : files) file->createTemporary(&signals);
   if (targets.pngs) targets.pngs->open();
 
@@ -89,14 +92,14 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
   std::vector<std::unique_ptr<Output>> outputs;
   if (targets.raw) outputs.push_back(std::make_unique<RawOutput>(*targets.raw));
   if (targets.pngs) {
-    outputs.push_back(std::make_unique<PngDirOutput>(*targets.pngs, options.select, pngLook));
+    outputs.push_back(std::make_unique<PngDirOutput>(*targets.pngs, options.select, pngLook, pool));
   }
   for (std::size_t i = 0; i < options.screenshots.size(); ++i) {
     outputs.push_back(std::make_unique<ScreenshotOutput>(*targets.screenshots[i],
                                                          options.screenshots[i].refresh, pngLook));
   }
   if (targets.gif) {
-    outputs.push_back(std::make_unique<GifOutput>(*targets.gif, options.movingSize()));
+    outputs.push_back(std::make_unique<GifOutput>(*targets.gif, options.movingSize(), pool));
   }
   if (targets.video) {
     outputs.push_back(std::make_unique<VideoOutput>(ffmpeg, *targets.video, options.videoFormat,
