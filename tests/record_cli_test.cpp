@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -465,6 +466,34 @@ TEST_F(RecordCli, RefusesWithOneLineAndLeavesNothingHalfWritten) {
       EXPECT_FALSE(fs::exists(output + ".part")) << output << " after " << what;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The pictures are encoded on several threads; the files must not depend on how many.
+TEST_F(RecordCli, GifAndPngsAreTheSameForAnyNumberOfJobs) {
+  std::vector<std::string> gifs;
+  std::vector<std::map<std::string, std::string>> pngs;
+  for (const std::string jobs : {"1", "3", "8"}) {
+    const std::string gif = path("run" + jobs + ".gif");
+    const std::string dir = path("pngs" + jobs);
+    const Outcome run = record({"--keys", "200:4 230:Enter 290:Esc", "--gif", gif, "--scale", "1",
+                                "--png", dir, "--select", "1-70,128-140,300-354", "--jobs", jobs});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    gifs.push_back(readFile(gif));
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      files[entry.path().filename().string()] = readFile(entry.path());
+    }
+    EXPECT_EQ(files.size(), 70U + 13U + 55U);
+    pngs.push_back(files);
+  }
+  EXPECT_EQ(gifs[0], gifs[1]);
+  EXPECT_EQ(gifs[0], gifs[2]);
+  EXPECT_EQ(pngs[0], pngs[1]);
+  EXPECT_EQ(pngs[0], pngs[2]);
 }
 
 }  // namespace
