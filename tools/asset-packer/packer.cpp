@@ -1,27 +1,66 @@
 #include "packer.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <sstream>
+#include <optional>
 
 #include "resources/resource_block.hpp"
 
 namespace packer {
 namespace {
 
+// The glyph as its header names it; the space's character would be invisible.
 std::string glyphName(std::size_t index) {
   const char c = static_cast<char>(32 + index);
-  std::string name = "glyph " + std::to_string(index) + " ('";
-  name += c;
-  return name + "')";
+  return "glyph " + std::to_string(32 + index) +
+         (c == ' ' ? std::string(" (space)") : " " + std::string(1, c));
 }
 
 std::string_view trimRight(std::string_view s) {
-  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) {
-    s.remove_suffix(1);
-  }
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
+}
+
+std::string_view trim(std::string_view s) {
+  s = trimRight(s);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  return s;
+}
+
+// One byte of the source as it can stand in a message: control and non-ASCII bytes as \xNN.
+std::string shown(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (byte >= 0x20 && byte < 0x7F) return std::string(1, c);
+  char escaped[8];
+  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+  return escaped;
+}
+
+// Source text in a message: quoted, its bytes shown, long text cut.
+std::string quoted(std::string_view text) {
+  constexpr std::size_t Longest = 40;
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size() && i < Longest; ++i) {
+    out += text[i] == '"' || text[i] == '\\' ? "\\" + std::string(1, text[i]) : shown(text[i]);
+  }
+  if (text.size() > Longest) out += "...";
+  return out + "\"";
+}
+
+bool allDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Plain decimal digits only; nothing when the text is anything else or out of range.
+std::optional<std::size_t> number(std::string_view text) {
+  std::size_t value = 0;
+  if (!allDigits(text)) return std::nullopt;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 bool isLetterOrDigit(std::size_t index) {
@@ -95,90 +134,121 @@ void expectDarkening(const Palette& p, std::size_t first, std::size_t last) {
 
 }  // namespace
 
-Font parseFont(std::string_view text, std::string_view sourceName) {
-  Font font{};
+FontSource parseFont(std::string_view text, std::string_view sourceName) {
+  FontSource font;
+  font.name = sourceName;
   std::size_t lineNumber = 0;
   std::size_t glyphs = 0;
   std::size_t rows = GlyphHeight;  // rows read of the current glyph
-  int base = 0;
-  const std::string where(sourceName);
+  std::size_t base = 0;
   auto fail = [&](const std::string& message) -> void {
-    throw PackError(where + ":" + std::to_string(lineNumber) + ": " + message);
+    throw PackError(font.name + ":" + std::to_string(std::max<std::size_t>(lineNumber, 1)) + ": " +
+                    message);
   };
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    const std::string_view line = trimRight(text.substr(0, end));
+    std::string_view line = text.substr(0, end);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     ++lineNumber;
     if (rows < GlyphHeight) {
       const std::size_t index = glyphs - 1;
+      const std::string_view row = trimRight(line);
       const std::string at = glyphName(index) + ", row " + std::to_string(rows);
-      if (line.size() != GlyphWidth) {
-        fail(at + ": " + std::to_string(line.size()) + " pixels, must be " +
+      if (row.size() != GlyphWidth) {
+        fail(at + ": " + std::to_string(row.size()) + " pixels, must be " +
              std::to_string(GlyphWidth));
       }
       for (std::size_t col = 0; col < GlyphWidth; ++col) {
-        const char c = line[col];
-        int value = 0;
+        const char c = row[col];
+        std::size_t value = 0;
         if (c >= '0' && c <= '9') {
-          value = base + (c - '0');
+          value = base + static_cast<std::size_t>(c - '0');
         } else if (c != '.') {
-          fail(at + ", column " + std::to_string(col) + ": '" + std::string(1, c) +
-               "' is neither '.' nor a digit");
+          fail(at + ", column " + std::to_string(col) + ": " + quoted(std::string_view(&c, 1)) +
+               " is neither '.' nor a digit");
         }
-        font[index][rows * GlyphWidth + col] = static_cast<std::uint8_t>(value);
+        font.glyphs[index][rows * GlyphWidth + col] = static_cast<std::uint8_t>(value);
       }
       ++rows;
       continue;
     }
-    if (line.empty() || line.front() == '#') continue;
-    if (line.substr(0, 6) != "glyph ")
-      fail("expected \"glyph CODE CHAR\", found \"" + std::string(line) + "\"");
-    std::istringstream header{std::string(line.substr(6))};
-    int code = 0;
-    std::string character;
-    std::string baseField;
-    header >> code >> character >> baseField;
+    if (trimRight(line).empty() || line.front() == '#') continue;
+
+    // "glyph CODE CHAR [+BASE]"
+    if (!line.starts_with("glyph ")) {
+      fail("expected \"glyph CODE CHAR\", found " + quoted(line));
+    }
+    std::string_view rest = line.substr(6);
+    const std::string_view codeText = rest.substr(0, rest.find(' '));
+    rest.remove_prefix(codeText.size());
     if (glyphs == GlyphCount) fail("more than " + std::to_string(GlyphCount) + " glyphs");
-    const int expected = static_cast<int>(32 + glyphs);
-    if (code != expected) {
-      fail("glyph code " + std::to_string(code) + " out of order, expected " +
-           std::to_string(expected));
+    const std::size_t code = 32 + glyphs;
+    if (!allDigits(codeText)) fail("glyph code " + quoted(codeText) + " is not a number");
+    if (number(codeText) != code) {
+      fail("glyph code " + std::string(codeText) + " out of order, expected " +
+           std::to_string(code));
+    }
+    // An editor that drops trailing blanks leaves the space's header without its character.
+    char character = ' ';
+    if (rest.size() >= 2) {
+      character = rest[1];
+      rest.remove_prefix(2);
+    } else if (code == 32) {
+      rest = {};
+    } else {
+      fail("glyph " + std::string(codeText) + ": the character is missing");
+    }
+    const std::string written = "glyph " + std::string(codeText) + " " + shown(character);
+    if (!rest.empty() && rest.front() != ' ' && rest.front() != '\t') {
+      fail(written + ": one character must follow the code, found " +
+           quoted(trim(line.substr(6 + codeText.size()))));
+    }
+    if (character != static_cast<char>(code)) {
+      fail(written + ": code " + std::to_string(code) + " is the character " +
+           std::string(1, static_cast<char>(code)));
     }
     base = 0;
-    if (!baseField.empty()) {
-      if (baseField.front() != '+') fail("the base must be written +N");
-      base = std::stoi(baseField.substr(1));
-      if (base < 0 || base > 246) fail("base " + std::to_string(base) + " out of 0 to 246");
+    if (const std::string_view field = trim(rest); !field.empty()) {
+      const std::optional<std::size_t> value =
+          field.front() == '+' ? number(field.substr(1)) : std::nullopt;
+      if (!value || *value > 246) {
+        fail(glyphName(glyphs) + ": base " + quoted(field) +
+             " must be + and a number from 0 to 246");
+      }
+      base = *value;
     }
+    font.headerLines[glyphs] = lineNumber;
     ++glyphs;
     rows = 0;
   }
   if (rows < GlyphHeight) {
-    throw PackError(where + ": " + glyphName(glyphs - 1) + " ends after " + std::to_string(rows) +
-                    " of " + std::to_string(GlyphHeight) + " rows");
+    fail(glyphName(glyphs - 1) + ": the file ends after " + std::to_string(rows) + " of its " +
+         std::to_string(GlyphHeight) + " rows");
   }
   if (glyphs != GlyphCount) {
-    throw PackError(where + ": " + std::to_string(glyphs) + " glyphs, must be " +
-                    std::to_string(GlyphCount));
+    fail("the file ends after " + std::to_string(glyphs) + " glyphs, there must be " +
+         std::to_string(GlyphCount));
   }
   return font;
 }
 
-void checkFont(const Font& font) {
+void checkFont(const FontSource& font) {
   for (std::size_t index = 0; index < GlyphCount; ++index) {
-    const Glyph& glyph = font[index];
+    const Glyph& glyph = font.glyphs[index];
     const bool picture = index >= FirstPictureGlyph;
     const std::size_t lastColumn = index == 'M' - 32 || index == 'W' - 32 ? 14
                                    : isLetterOrDigit(index)               ? 13
                                                                           : 14;
+    const std::size_t header = font.headerLines[index];
     bool any = false;
     for (std::size_t row = 0; row < GlyphHeight; ++row) {
       for (std::size_t col = 0; col < GlyphWidth; ++col) {
         const std::uint8_t v = glyph[row * GlyphWidth + col];
         if (v == 0) continue;
         any = true;
-        const std::string at = glyphName(index) + ", row " + std::to_string(row) + ", column " +
+        const std::string at = font.name + ":" + std::to_string(header + 1 + row) + ": " +
+                               glyphName(index) + ", row " + std::to_string(row) + ", column " +
                                std::to_string(col) + ": ";
         if (index == 0) throw PackError(at + "the space must stay blank");
         if (picture) {
@@ -197,20 +267,24 @@ void checkFont(const Font& font) {
         }
       }
     }
-    if (!any && index != 0) throw PackError(glyphName(index) + ": blank, it must be drawn");
+    if (!any && index != 0) {
+      throw PackError(font.name + ":" + std::to_string(header) + ": " + glyphName(index) +
+                      ": blank, it must be drawn");
+    }
   }
 }
 
 void checkLogo(const Image& logo) {
-  if (logo.width != LogoWidth || logo.height != LogoHeight) {
-    throw PackError("logo is " + std::to_string(logo.width) + " x " + std::to_string(logo.height) +
-                    ", must be 250 x 105");
+  if (logo.width != LogoWidth || logo.height != LogoHeight ||
+      logo.pixels.size() != logo.width * logo.height) {
+    throw PackError(logo.source + ": " + std::to_string(logo.width) + " x " +
+                    std::to_string(logo.height) + " pixels, must be 250 x 105");
   }
   for (std::size_t y = 0; y < logo.height; ++y) {
     for (std::size_t x = 0; x < logo.width; ++x) {
       const std::uint8_t v = logo.pixels[y * logo.width + x];
       if (v != 0 && (v < LogoFirstValue || v > LogoLastValue)) {
-        throw PackError("logo pixel (" + std::to_string(x) + ", " + std::to_string(y) +
+        throw PackError(logo.source + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) +
                         ") has value " + std::to_string(v) +
                         ", the logo uses 0 and the ramp 146 to 205");
       }
@@ -308,6 +382,26 @@ void checkPalette(const Palette& p) {
   expectEntry(p, 255, white, "entry 255");
 }
 
+void checkLogoColours(const Image& logo, const Palette& palette) {
+  const std::size_t entries = logo.colours.size() / 3;
+  if (entries != 256) {
+    throw PackError(logo.source + ": the palette has " + std::to_string(entries) +
+                    " entries, the built-in palette 256");
+  }
+  // 6-bit to 8-bit as the art export widens them: 0 stays 0, 63 becomes 255.
+  auto widened = [](int v) { return (v * 255 + 31) / 63; };
+  for (std::size_t i = 0; i < entries; ++i) {
+    const Colour have{logo.colours[i * 3], logo.colours[i * 3 + 1], logo.colours[i * 3 + 2]};
+    const Colour builtin = entry(palette, i);
+    const Colour want{widened(builtin.r), widened(builtin.g), widened(builtin.b)};
+    if (have.r != want.r || have.g != want.g || have.b != want.b) {
+      throw PackError(logo.source + ": palette entry " + std::to_string(i) + " is " +
+                      describe(have) + ", the built-in palette's is " + describe(want) +
+                      ": the packer keeps the built-in colours and takes none from the PNG");
+    }
+  }
+}
+
 std::vector<std::uint8_t> encodePixels(std::span<const std::uint8_t> pixels, std::uint8_t escape) {
   std::vector<std::uint8_t> out;
   std::size_t i = 0;
@@ -354,16 +448,18 @@ RunStats countRuns(std::span<const std::uint8_t> data, std::size_t width, std::u
   return stats;
 }
 
-std::vector<std::uint8_t> buildBlock(const Font& font, const Palette& palette, const Image& logo) {
+std::vector<std::uint8_t> buildBlock(const FontSource& font, const Palette& palette,
+                                     const Image& logo) {
   checkFont(font);
   checkPalette(palette);
   checkLogo(logo);
+  checkLogoColours(logo, palette);
   std::vector<std::uint8_t> block;
   for (char c : std::string_view("VGACHR")) block.push_back(static_cast<std::uint8_t>(c));
   block.push_back(GlyphWidth);
   block.push_back(GlyphHeight);
   block.push_back(GlyphCount);
-  for (const Glyph& g : font) block.insert(block.end(), g.begin(), g.end());
+  for (const Glyph& g : font.glyphs) block.insert(block.end(), g.begin(), g.end());
   if (block.size() != resources::PictureOffset) throw PackError("font is not 18,819 bytes");
   for (char c : std::string_view("KOB")) block.push_back(static_cast<std::uint8_t>(c));
   block.push_back(Escape);

@@ -23,8 +23,8 @@ inline constexpr std::uint8_t Escape = 0xFE;
 inline constexpr std::uint8_t LogoFirstValue = 146;
 inline constexpr std::uint8_t LogoLastValue = 205;
 
-// A source that breaks a rule; the message names the glyph, row and column, the pixel or the
-// palette entry.
+// A source that breaks a rule. The message is complete: it names the file and the line or the
+// pixel ("font.txt:123: glyph 65 A, row 4, column 6: ..."), or the palette entry.
 class PackError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -34,19 +34,29 @@ using Glyph = std::array<std::uint8_t, GlyphBytes>;
 using Font = std::array<Glyph, GlyphCount>;
 using Palette = std::array<std::uint8_t, 768>;
 
+// The glyphs as read from their source, with what the messages need to point into it.
+struct FontSource {
+  std::string name;
+  Font glyphs{};
+  std::array<std::size_t, GlyphCount> headerLines{};  // 1-based, as an editor counts
+};
+
 struct Image {
+  std::string source;  // the file, for messages
   std::size_t width = 0;
   std::size_t height = 0;
-  std::vector<std::uint8_t> pixels;  // row-major, one byte a pixel
+  std::vector<std::uint8_t> pixels;   // row-major, one byte a pixel
+  std::vector<std::uint8_t> colours;  // the file's palette: 8-bit red, green, blue per entry
 };
 
 // Reads the glyph grids: per glyph a line "glyph CODE CHAR [+BASE]" followed by 19 rows of 15
 // characters, '.' for 0 and a digit d for BASE + d. Blank lines and lines starting with '#'
-// between glyphs are comments. sourceName prefixes the messages.
-Font parseFont(std::string_view text, std::string_view sourceName);
+// between glyphs are comments. The space's header may end at its code, since editors drop
+// trailing blanks. sourceName prefixes the messages.
+FontSource parseFont(std::string_view text, std::string_view sourceName);
 
 // The rules that the scroller and the message panel rely on.
-void checkFont(const Font& font);
+void checkFont(const FontSource& font);
 
 // Size 250 x 105, background 0 and the orange ramp 146 to 205 only.
 void checkLogo(const Image& logo);
@@ -54,6 +64,11 @@ void checkLogo(const Image& logo);
 // The palette laid out for the glyph bands, the colour swing and the logo ramp.
 Palette builtinPalette();
 void checkPalette(const Palette& palette);
+
+// The packed palette is the built-in one, so the logo's own palette must show exactly its
+// colours (each 6-bit component widened to 8 bits as the art export does): a recoloured PNG is
+// refused rather than packed with the built-in colours unnoticed.
+void checkLogoColours(const Image& logo, const Palette& palette);
 
 // Run-length encoding: every stretch of four or more equal pixels, across row ends, becomes runs
 // of at most 256 pixels; shorter stretches are literals. Refuses a pixel of the escape value that
@@ -70,7 +85,8 @@ RunStats countRuns(std::span<const std::uint8_t> data, std::size_t width,
                    std::uint8_t escape = Escape);
 
 // Font header and glyphs, picture header, palette and encoded pixel data, after every check.
-std::vector<std::uint8_t> buildBlock(const Font& font, const Palette& palette, const Image& logo);
+std::vector<std::uint8_t> buildBlock(const FontSource& font, const Palette& palette,
+                                     const Image& logo);
 
 // The block as a C++ translation unit defining resources::builtinResourceBlock().
 std::string blockAsCpp(std::span<const std::uint8_t> block);

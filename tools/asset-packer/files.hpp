@@ -1,0 +1,29 @@
+#pragma once
+// The packer's file access. Every failure is a PackError that names the file.
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace packer {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using InputFile = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a regular file (or a device or pipe) for reading; a folder is refused as such.
+InputFile openInput(const std::string& path);
+
+std::string readText(const std::string& path);
+
+// Refuses, before any work, an output that can never be written: a folder.
+void checkOutputTarget(const std::string& path);
+
+// A regular file (or a new one) is written under a unique temporary name beside it and renamed
+// when complete, so a failed or interrupted run leaves neither a temporary nor a half-written
+// file. Anything else that exists there (a device, a pipe) is written in place, never replaced.
+void writeOutput(const std::string& path, std::string_view text);
+
+}  // namespace packer
