@@ -1,21 +1,33 @@
 // Whole recorder runs of 3,000 refreshes (about 43 seconds of the intro), one per output, and
-// the intro alone on the headless display. Refreshes per second are the figure to read;
-// 70 is real time.
+// the intro alone on the headless display. Refreshes per second are the figure to read (70 is
+// real time), and each output's time as a ratio to its floor, measured in the same run on the
+// same refreshes: raw, writing the same bytes; PNG, libpng on one thread at the same level;
+// GIF, giflib on one thread storing every picture whole; video, the intro alone plus ffmpeg.
 #include <benchmark/benchmark.h>
+#include <gif_lib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "frame/intro.hpp"
 #include "options.hpp"
+#include "platform/headless_display.hpp"
+#include "platform/image_scale.hpp"
+#include "platform/refresh_image.hpp"
+#include "png_writer.hpp"
 #include "recorder.hpp"
 #include "video_output.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t Refreshes = 3000;
 
@@ -25,43 +37,146 @@ fs::path scratchDir() {
   return dir;
 }
 
-void runRecorder(benchmark::State& state, const std::function<void(record::Options&)>& outputs) {
-  const fs::path dir = scratchDir();
+void clearScratch() {
+  for (const auto& entry : fs::directory_iterator(scratchDir())) fs::remove_all(entry.path());
+}
+
+struct Captured {
+  std::uint64_t number;
+  std::uint8_t mode;
+  std::vector<std::uint8_t> pixels;
+  platform::Palette palette;
+  platform::Refresh refresh() const { return {number, mode, pixels, palette}; }
+};
+
+// The run's refreshes, once, for the floors.
+const std::vector<Captured>& runRefreshes() {
+  static const std::vector<Captured> refreshes = [] {
+    std::vector<Captured> all;
+    platform::HeadlessDisplay::Options options;
+    options.refreshLimit = Refreshes;
+    platform::HeadlessDisplay display(std::move(options));
+    display.setRefreshListener([&](const platform::Refresh& r) {
+      all.push_back({r.number, r.mode, {r.pixels.begin(), r.pixels.end()}, r.palette});
+    });
+    try {
+      frame::Intro intro(display);
+      intro.run();
+    } catch (const platform::RefreshLimitReached&) {
+    }
+    return all;
+  }();
+  return refreshes;
+}
+
+double secondsOf(const std::function<void()>& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Raw: the same bytes written to a file in one write per record.
+double rawFloor() {
+  const fs::path file = scratchDir() / "floor.bin";
+  const double seconds = secondsOf([&] {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    for (const Captured& c : runRefreshes()) {
+      std::fwrite(&c.mode, 1, 1, f);
+      std::fwrite(c.pixels.data(), 1, c.pixels.size(), f);
+      std::fwrite(c.palette.data(), 1, c.palette.size(), f);
+    }
+    std::fclose(f);
+  });
+  fs::remove(file);
+  return seconds;
+}
+
+double pngFloor() {
+  return secondsOf([] {
+    for (const Captured& c : runRefreshes()) {
+      benchmark::DoNotOptimize(record::encodeRefreshPng(c.refresh(), {}, "floor"));
+    }
+  });
+}
+
+int discard(GifFileType*, const GifByteType*, int length) {
+  return length;
+}
+
+// Every second refresh stretched to the GIF's size and stored whole, on one thread.
+double gifFloor(platform::ImageSize size) {
+  return secondsOf([size] {
+    int error = 0;
+    GifFileType* gif = EGifOpen(nullptr, discard, &error);
+    ColorMapObject* map = GifMakeMapObject(256, nullptr);
+    EGifPutScreenDesc(gif, static_cast<int>(size.width), static_cast<int>(size.height), 8, 0, map);
+    platform::IndexedImage indexed;
+    std::vector<std::uint8_t> pixels;
+    const std::vector<Captured>& all = runRefreshes();
+    for (std::size_t i = 0; i < all.size(); i += 2) {
+      platform::indexRefresh(all[i].refresh(), indexed);
+      platform::scaleNearest(indexed.pixels, {indexed.width, indexed.height}, size, pixels);
+      EGifPutImageDesc(gif, 0, 0, static_cast<int>(size.width), static_cast<int>(size.height),
+                       false, map);
+      for (std::size_t y = 0; y < size.height; ++y) {
+        EGifPutLine(gif, pixels.data() + y * size.width, static_cast<int>(size.width));
+      }
+    }
+    GifFreeMapObject(map);
+    EGifCloseFile(gif, &error);
+  });
+}
+
+void runRecorder(benchmark::State& state, const std::function<void(record::Options&)>& outputs,
+                 const std::function<double()>& floor) {
+  clearScratch();
   record::Options options;
   options.refreshes = Refreshes;
   outputs(options);
+  double recorded = 0;
   for (auto _ : state) {
     std::ostringstream out;
     std::ostringstream errors;
+    const auto start = Clock::now();
     const int code = record::record(options, {out, errors, false});
+    recorded += std::chrono::duration<double>(Clock::now() - start).count();
     if (code != 0) {
       state.SkipWithError(errors.str().c_str());
       break;
     }
     state.PauseTiming();
-    for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
+    clearScratch();
     state.ResumeTiming();
   }
-  fs::remove_all(dir);
   state.counters["refreshes/s"] =
       benchmark::Counter(static_cast<double>(Refreshes) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
+  if (floor && state.iterations() > 0) {
+    runRefreshes();  // captured before the floor is timed
+    state.counters["x floor"] = recorded / static_cast<double>(state.iterations()) / floor();
+  }
 }
 
 void IntroAlone(benchmark::State& state) {
-  runRecorder(state, [](record::Options&) {});
+  runRecorder(state, [](record::Options&) {}, {});
 }
 
 void Raw(benchmark::State& state) {
-  runRecorder(state, [](record::Options& o) { o.rawFile = (scratchDir() / "run.bin").string(); });
+  runRecorder(
+      state, [](record::Options& o) { o.rawFile = (scratchDir() / "run.bin").string(); }, rawFloor);
 }
 
 void Png(benchmark::State& state) {
-  runRecorder(state, [](record::Options& o) { o.pngDir = (scratchDir() / "png").string(); });
+  runRecorder(
+      state, [](record::Options& o) { o.pngDir = (scratchDir() / "png").string(); }, pngFloor);
 }
 
 void Gif(benchmark::State& state) {
-  runRecorder(state, [](record::Options& o) { o.gifFile = (scratchDir() / "run.gif").string(); });
+  runRecorder(
+      state, [](record::Options& o) { o.gifFile = (scratchDir() / "run.gif").string(); },
+      [] {
+        return gifFloor({1280, 960});
+      });
 }
 
 void Video(benchmark::State& state) {
@@ -69,10 +184,12 @@ void Video(benchmark::State& state) {
     state.SkipWithError("ffmpeg is not installed");
     return;
   }
-  runRecorder(state, [](record::Options& o) {
-    o.videoFile = (scratchDir() / "run.mp4").string();
-    o.videoFormat = record::VideoFormat::Mp4;
-  });
+  runRecorder(state,
+              [](record::Options& o) {
+                o.videoFile = (scratchDir() / "run.mp4").string();
+                o.videoFormat = record::VideoFormat::Mp4;
+              },
+              {});
 }
 
 }  // namespace
