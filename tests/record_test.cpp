@@ -110,6 +110,20 @@ TEST(Options, CollectsTheRunsSettings) {
   EXPECT_EQ(o.movingSize(), (platform::ImageSize{1280, 960}));
 }
 
+TEST(Options, KnowsTheRunsLengthFromTheLimitOrTheExitKey) {
+  const std::vector<std::pair<std::vector<std::string_view>, std::uint64_t>> cases = {
+      {{"--keys", "300:Esc"}, 300 + 64},
+      {{"--keys", "0:Esc"}, 129 + 64},                // read in the first main-loop frame
+      {{"--keys", "0:+ 0:+ 0:Esc"}, 131 + 64},        // one key a frame
+      {{"--keys", "200:+ 200:Esc 900:x"}, 201 + 64},  // the first exit key ends it
+      {{"--keys", "300:Esc", "--refreshes", "100"}, 100},
+      {{"--keys", "10:+", "--refreshes", "500"}, 500},
+  };
+  for (const auto& [args, expected] : cases) {
+    EXPECT_EQ(record::parseOptions(args).expectedRefreshes(), expected) << args[1];
+  }
+}
+
 TEST(Options, CollectsThePictureOutputs) {
   const record::Options o = record::parseOptions(
       {"--keys", "9:x", "--gif", "a.gif", "--video", "clip.WebM", "--screenshot", "10:a:b.png",

@@ -167,6 +167,24 @@ Options parseOptions(const std::vector<std::string_view>& args) {
   return o;
 }
 
+std::optional<std::uint64_t> Options::expectedRefreshes() const {
+  // Keys are read one per main-loop frame, from the first frame whose refresh is at least the
+  // key's; main-loop frame n is refresh 128 + n, and an exit key adds the 64-refresh fade-out.
+  constexpr std::uint64_t FirstFrameRefresh = 2 * frame::FadeFrames + 1;
+  std::optional<std::uint64_t> end;
+  std::uint64_t next = FirstFrameRefresh;
+  for (const platform::ScheduledKey& key : keys) {
+    const std::uint64_t read = std::max(next, key.afterRefresh);
+    if (frame::keyEndsRun(key.code)) {
+      end = read + frame::FadeFrames;
+      break;
+    }
+    next = read + 1;
+  }
+  if (refreshes && (!end || *refreshes < *end)) return refreshes;
+  return end;
+}
+
 std::string usage() {
   return R"(Usage: intro-record [OPTIONS]
 

@@ -62,6 +62,10 @@ struct Options {
                                  scale.value_or(DefaultMovingScale),
                                  aspect.value_or(platform::Aspect::FourThree));
   }
+  // The run's length in refreshes when it is known before the run: the refresh limit, or
+  // where the script's exit key ends the run, whichever comes first.
+  std::optional<std::uint64_t> expectedRefreshes() const;
+
   bool recordsAnything() const {
     return rawFile || pngDir || !screenshots.empty() || gifFile || videoFile;
   }

@@ -112,7 +112,7 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
   displayOptions.keys = options.keys;
   displayOptions.refreshLimit = options.refreshes;
   platform::HeadlessDisplay display(std::move(displayOptions));
-  Progress progress(streams.errors, streams.showProgress, options.refreshes);
+  Progress progress(streams.errors, streams.showProgress, options.expectedRefreshes());
   std::uint64_t written = 0;
   display.setRefreshListener([&](const platform::Refresh& refresh) {
     signals.check();
