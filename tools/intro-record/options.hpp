@@ -52,6 +52,7 @@ struct Options {
   std::optional<platform::Aspect> aspect;
   std::optional<std::string> dumpDataDir;
   bool help = false;
+  bool version = false;
 
   // Picture size of the GIF and the video: the 256-colour mode's, scaled; the text mode fills
   // the same picture, as it filled the same screen.
