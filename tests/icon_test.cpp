@@ -37,7 +37,7 @@ std::uint8_t alphaAt(const icon::RgbaImage& image, std::size_t x, std::size_t y)
 class IconSize : public testing::TestWithParam<std::size_t> {};
 
 // The tile is a rounded square: see-through corners, an opaque middle, and the same outline
-// seen from every side.
+// seen from every side (so it is centred, too).
 TEST_P(IconSize, TileIsARoundedSquareCentredInTheIcon) {
   const std::size_t size = GetParam();
   const icon::RgbaImage image =
@@ -45,8 +45,8 @@ TEST_P(IconSize, TileIsARoundedSquareCentredInTheIcon) {
   ASSERT_EQ(image.width, size);
   ASSERT_EQ(image.height, size);
   ASSERT_EQ(image.rgba.size(), size * size * 4);
-  EXPECT_EQ(alphaAt(image, 0, 0), 0);
-  EXPECT_EQ(alphaAt(image, size - 1, size - 1), 0);
+  // Rounded: the corner pixel lies mostly outside the tile, even where the tile fills the icon.
+  EXPECT_LT(alphaAt(image, 0, 0), 128);
   EXPECT_EQ(alphaAt(image, size / 2, size / 2), 255);
   for (std::size_t y = 0; y < size; ++y) {
     for (std::size_t x = 0; x < size; ++x) {
