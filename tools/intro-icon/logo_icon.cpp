@@ -87,15 +87,16 @@ LinearImage cut(const LogoArt& art, const Box& box) {
 
 // Whether (x, y) lies in the square [edge, size - edge) with corners of the given radius.
 bool insideRoundedSquare(double x, double y, double size, double edge, double radius) {
+  if (x < edge || y < edge || x >= size - edge || y >= size - edge) return false;
+  // Distance past the straight part of the edges, towards a corner.
   const double low = edge + radius;
   const double high = size - edge - radius;
   const double dx = x < low ? low - x : (x > high ? x - high : 0.0);
   const double dy = y < low ? low - y : (y > high ? y - high : 0.0);
-  if (x < edge || y < edge || x >= size - edge || y >= size - edge) return false;
   return dx * dx + dy * dy <= radius * radius;
 }
 
-// The whole number nearest to `length` that leaves an even room on both sides of it in
+// The whole number nearest to `length` that leaves the same room on both sides of it in
 // `size`, so that it can stand exactly in the middle.
 std::size_t centredLength(double length, std::size_t size) {
   const double room = (static_cast<double>(size) - length) / 2;
