@@ -5,6 +5,9 @@ BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark
   libgif-dev libsdl2-dev)
 # What the end-to-end tests drive: a virtual X server, key typing, screen capture, video.
 TEST_PACKAGES=(xvfb xauth xdotool x11-apps ffmpeg)
+# The installed tree and the Debian package: manual page and menu entry checks, dpkg-shlibdeps
+# (which CPack runs, with file, to name the package's dependencies).
+TEST_PACKAGES+=(mandoc desktop-file-utils dpkg-dev file)
 # The web page: its build, the browser that runs it and the driver of that browser.
 TEST_PACKAGES+=(emscripten chromium nodejs)
 # Some nodejs builds bring npm along and conflict with Debian's npm package.

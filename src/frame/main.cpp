@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "frame/intro.hpp"
+#include "intro_version.hpp"
 #include "platform/window_display.hpp"
 
 namespace {
@@ -27,7 +29,13 @@ void openClosedStandardDescriptors() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // The one option; other arguments are ignored, as they always were.
+  if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    const std::string line = "intro " + std::string(intro_version::Version) + "\n";
+    const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
+    return written && std::fflush(stdout) == 0 ? 0 : 1;
+  }
   openClosedStandardDescriptors();
   // Set but empty means no choice, not SDL's offscreen driver with nothing to see.
   const char* driver = std::getenv("SDL_VIDEODRIVER");

@@ -10,6 +10,7 @@
 
 #include "descriptor_io.hpp"
 #include "failure.hpp"
+#include "intro_version.hpp"
 #include "options.hpp"
 #include "recorder.hpp"
 
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
     return failure.exitCode();
   }
   if (options.help) return writeStandardOutput(record::usage(), 0);
+  if (options.version) {
+    return writeStandardOutput("intro-record " + std::string(intro_version::Version) + "\n", 0);
+  }
   std::ostringstream out;
   const record::RecordStreams streams{out, std::cerr, ::isatty(STDERR_FILENO) == 1};
   const int exitCode = options.dumpDataDir ? record::dumpDataFolder(*options.dumpDataDir, streams)

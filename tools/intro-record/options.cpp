@@ -77,6 +77,10 @@ Options parseOptions(const std::vector<std::string_view>& args) {
       o.help = true;
       continue;
     }
+    if (arg == "--version") {
+      o.version = true;
+      continue;
+    }
     const bool takesValue = arg == "--keys" || arg == "--refreshes" || arg == "--raw" ||
                             arg == "--png" || arg == "--select" || arg == "--dump-data" ||
                             arg == "--gif" || arg == "--video" || arg == "--screenshot" ||
@@ -147,7 +151,7 @@ Options parseOptions(const std::vector<std::string_view>& args) {
     o.select = parseSelection(*selectList);
     if (!o.pngDir) refuse("--select: only applies to --png");
   }
-  if (o.help) return o;
+  if (o.help || o.version) return o;
   if (o.dumpDataDir) {
     if (o.recordsAnything() || !o.keys.empty() || o.refreshes || o.scale || o.aspect || o.jobs) {
       refuse("--dump-data: writes the built-in data and records nothing; give it alone");
@@ -235,6 +239,7 @@ Options:
   --dump-data DIR   write the built-in data (resource block, font sheet, logo,
                     scroll text, messages) to DIR and exit
   --help            this text
+  --version         the program's name and version
 
 Without --keys the intro never ends by itself: give --refreshes or an exit key.
 

@@ -54,6 +54,7 @@ struct Options {
   std::optional<std::string> dumpDataDir;
   std::optional<std::size_t> jobs;  // threads that encode GIF and PNG pictures; all cores if unset
   bool help = false;
+  bool version = false;
 
   // Picture size of the GIF and the video: the 256-colour mode's, scaled; the text mode fills
   // the same picture, as it filled the same screen.
