@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/letterbox.hpp"
+#include "picture/letterbox.hpp"
 
 namespace capture {
 namespace {
@@ -101,8 +101,8 @@ std::optional<Image> readXwd(std::span<const std::uint8_t> bytes, std::string& e
 }
 
 std::array<std::uint8_t, 3> screenPixel(const Image& image, int x, int y) {
-  const platform::Letterbox box =
-      platform::letterbox({image.width, image.height}, {320, 200}, {16384, 16384});
+  const picture::Letterbox box =
+      picture::letterbox({image.width, image.height}, {320, 200}, {16384, 16384});
   const int wx = box.picture.x + (2 * x + 1) * box.picture.width / 640;
   const int wy = box.picture.y + (2 * y + 1) * box.picture.height / 400;
   const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(wy) * image.width + wx) * 3];
@@ -111,8 +111,8 @@ std::array<std::uint8_t, 3> screenPixel(const Image& image, int x, int y) {
 
 std::vector<std::string> checkIntroPicture(const Image& image) {
   std::vector<std::string> failures;
-  const platform::Letterbox box =
-      platform::letterbox({image.width, image.height}, {320, 200}, {16384, 16384});
+  const picture::Letterbox box =
+      picture::letterbox({image.width, image.height}, {320, 200}, {16384, 16384});
   if (box.picture.width < 320 || box.picture.height < 200) {
     failures.push_back("the window is smaller than the screen it shows");
     return failures;

@@ -6,13 +6,13 @@
 #include <random>
 #include <vector>
 
-#include "platform/image_scale.hpp"
+#include "picture/image_scale.hpp"
 
 namespace {
 
-using platform::Aspect;
-using platform::ImageSize;
-using platform::RgbImage;
+using picture::Aspect;
+using picture::ImageSize;
+using picture::RgbImage;
 
 RgbImage randomImage(std::size_t width, std::size_t height, unsigned seed) {
   std::mt19937 random(seed);
@@ -47,11 +47,10 @@ TEST(DisplaySize, StretchesBothModesTo4To3OrKeepsSquarePixels) {
       {{720, 400}, 3, Aspect::Square, {2160, 1200}},
   };
   for (const Case& c : cases) {
-    const ImageSize size = platform::displaySize(c.source, c.scale, c.aspect);
+    const ImageSize size = picture::displaySize(c.source, c.scale, c.aspect);
     EXPECT_EQ(size, c.expected) << c.source.width << "x" << c.source.height << " scale " << c.scale;
     // The stretched picture itself has the size asked for.
-    const RgbImage out =
-        platform::scaleSharp(randomImage(c.source.width, c.source.height, 1), size);
+    const RgbImage out = picture::scaleSharp(randomImage(c.source.width, c.source.height, 1), size);
     EXPECT_EQ(out.width, c.expected.width);
     EXPECT_EQ(out.height, c.expected.height);
     EXPECT_EQ(out.rgb.size(), c.expected.width * c.expected.height * 3);
@@ -61,7 +60,7 @@ TEST(DisplaySize, StretchesBothModesTo4To3OrKeepsSquarePixels) {
 TEST(ScaleSharp, IsExactPixelRepetitionWhereTheFactorIsWhole) {
   const RgbImage source = randomImage(32, 20, 2);
   for (std::size_t factor : {1U, 2U, 3U, 4U}) {
-    const RgbImage out = platform::scaleSharp(source, {32 * factor, 20 * factor});
+    const RgbImage out = picture::scaleSharp(source, {32 * factor, 20 * factor});
     for (std::size_t y = 0; y < out.height; ++y) {
       for (std::size_t x = 0; x < out.width; ++x) {
         ASSERT_EQ(0, std::memcmp(pixel(out, x, y), pixel(source, x / factor, y / factor), 3))
@@ -75,7 +74,7 @@ TEST(ScaleSharp, IsExactPixelRepetitionWhereTheFactorIsWhole) {
 // repeated, except at most two rows at each seam, which blend the two rows they lie between.
 TEST(ScaleSharp, BlendsOnlyAtTheSeamsBetweenPixels) {
   const RgbImage source = randomImage(4, 200, 3);
-  const RgbImage out = platform::scaleSharp(source, {16, 960});
+  const RgbImage out = picture::scaleSharp(source, {16, 960});
   std::vector<std::size_t> blendedAtSeam(200, 0);
   std::size_t previousRow = 0;
   for (std::size_t y = 0; y < out.height; ++y) {
@@ -121,7 +120,7 @@ TEST(ScaleSharp, FillsTheTextModeIntoTheGraphicsPicture) {
   // neighbours' and a flat picture stays flat.
   RgbImage flat{720, 400, std::vector<std::uint8_t>(720 * 400 * 3, 0)};
   for (std::size_t i = 0; i < flat.rgb.size(); i += 3) flat.rgb[i] = 170;
-  const RgbImage out = platform::scaleSharp(flat, {1280, 960});
+  const RgbImage out = picture::scaleSharp(flat, {1280, 960});
   for (std::size_t i = 0; i < out.rgb.size(); i += 3) {
     ASSERT_EQ(out.rgb[i], 170);
     ASSERT_EQ(out.rgb[i + 1], 0);
@@ -129,8 +128,8 @@ TEST(ScaleSharp, FillsTheTextModeIntoTheGraphicsPicture) {
 }
 
 TEST(ScaleSharp, ReusesTheOutputAndCopesWithAnEmptySource) {
-  RgbImage out = platform::scaleSharp(randomImage(8, 8, 4), {64, 48});
-  platform::scaleSharp(RgbImage{}, {10, 5}, out);
+  RgbImage out = picture::scaleSharp(randomImage(8, 8, 4), {64, 48});
+  picture::scaleSharp(RgbImage{}, {10, 5}, out);
   EXPECT_EQ(out.width, 10U);
   EXPECT_EQ(out.height, 5U);
   EXPECT_EQ(out.rgb, std::vector<std::uint8_t>(150, 0));
@@ -143,7 +142,7 @@ TEST(ScaleNearest, PicksTheSourcePixelUnderEachOutputPixelsCentre) {
   for (const ImageSize size : {ImageSize{320, 200}, ImageSize{1280, 960}, ImageSize{320, 240},
                                ImageSize{640, 400}, ImageSize{100, 50}}) {
     std::vector<std::uint8_t> out;
-    platform::scaleNearest(source, {320, 200}, size, out);
+    picture::scaleNearest(source, {320, 200}, size, out);
     ASSERT_EQ(out.size(), size.width * size.height);
     for (std::size_t y = 0; y < size.height; ++y) {
       for (std::size_t x = 0; x < size.width; ++x) {

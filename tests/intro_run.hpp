@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "display/headless/headless_display.hpp"
 #include "frame/intro.hpp"
-#include "platform/headless_display.hpp"
 
 namespace testing_support {
 
@@ -28,15 +28,15 @@ struct IntroRun {
   std::uint8_t finalMode = 0;
 };
 
-using FrameHook = std::function<void(const frame::IntroState&, platform::HeadlessDisplay&)>;
-using RefreshHook = std::function<void(const platform::Refresh&, platform::HeadlessDisplay&)>;
+using FrameHook = std::function<void(const frame::IntroState&, display::HeadlessDisplay&)>;
+using RefreshHook = std::function<void(const platform::Refresh&, display::HeadlessDisplay&)>;
 
-inline IntroRun runIntro(std::vector<platform::ScheduledKey> keys, std::uint64_t refreshLimit,
+inline IntroRun runIntro(std::vector<vga::ScheduledKey> keys, std::uint64_t refreshLimit,
                          const FrameHook& onFrame = {}, const RefreshHook& onRefresh = {}) {
-  platform::HeadlessDisplay::Options options;
+  display::HeadlessDisplay::Options options;
   options.keys = std::move(keys);
   options.refreshLimit = refreshLimit;
-  platform::HeadlessDisplay display(std::move(options));
+  display::HeadlessDisplay display(std::move(options));
   IntroRun run;
   display.setRefreshListener([&](const platform::Refresh& refresh) {
     run.modes.push_back(refresh.mode);
@@ -54,7 +54,7 @@ inline IntroRun runIntro(std::vector<platform::ScheduledKey> keys, std::uint64_t
   } catch (const platform::ProgramExit& exit) {
     run.ended = true;
     run.exitCode = exit.code;
-  } catch (const platform::RefreshLimitReached&) {
+  } catch (const display::RefreshLimitReached&) {
   }
   run.refreshes = display.refreshCount();
   run.finalMode = display.mode();

@@ -801,11 +801,10 @@ struct PanelFrame {
   std::uint16_t hold;
 };
 
-std::vector<PanelFrame> panelFrames(std::vector<platform::ScheduledKey> keys,
-                                    std::uint64_t frames) {
+std::vector<PanelFrame> panelFrames(std::vector<vga::ScheduledKey> keys, std::uint64_t frames) {
   std::vector<PanelFrame> out;
   testing_support::runIntro(std::move(keys), 128 + frames + 2,
-                            [&](const frame::IntroState& s, platform::HeadlessDisplay&) {
+                            [&](const frame::IntroState& s, display::HeadlessDisplay&) {
                               out.push_back({s.panel.transitionCounter(), s.panel.patternIndex(),
                                              s.panel.lineIndex(), s.panel.HoldTimer});
                             });

@@ -3,15 +3,15 @@
 #include <sstream>
 #include <vector>
 
+#include "display/headless/headless_display.hpp"
 #include "frame/intro.hpp"
-#include "platform/headless_display.hpp"
-#include "platform/refresh_image.hpp"
-#include "platform/text_font.hpp"
-#include "platform/text_screen.hpp"
+#include "picture/refresh_image.hpp"
+#include "vga/text_font.hpp"
+#include "vga/text_screen.hpp"
 
 namespace {
 
-using platform::HeadlessDisplay;
+using display::HeadlessDisplay;
 
 TEST(HeadlessDisplay, AnUploadEndsTheRetraceAndShowsOneRefresh) {
   HeadlessDisplay display;
@@ -90,7 +90,7 @@ TEST(HeadlessDisplay, StopsAtTheRefreshLimit) {
   HeadlessDisplay display(std::move(options));
   display.waitForNextRefresh();
   display.waitForNextRefresh();
-  EXPECT_THROW(display.waitForNextRefresh(), platform::RefreshLimitReached);
+  EXPECT_THROW(display.waitForNextRefresh(), display::RefreshLimitReached);
 }
 
 TEST(HeadlessDisplay, ConsoleTextStopsAtTheDollarAndAlsoGoesToTheConsoleStream) {
@@ -116,10 +116,9 @@ TEST(HeadlessDisplay, ExitToDosEndsTheRunWithItsCode) {
 }
 
 // A display with a clock counts how often it waits for a refresh to fall due.
-class ClockedDisplay final : public platform::VgaDisplay {
+class ClockedDisplay final : public vga::VgaDisplay {
  public:
-  explicit ClockedDisplay(std::vector<platform::ScheduledKey> keys = {})
-      : VgaDisplay(std::move(keys)) {}
+  explicit ClockedDisplay(std::vector<vga::ScheduledKey> keys = {}) : VgaDisplay(std::move(keys)) {}
   void reportFailure(std::string_view /*message*/) override {}
   int clockWaits = 0;
 
@@ -152,18 +151,18 @@ TEST(VgaDisplay, EveryRefreshOfARunWaitsForTheClockOnce) {
 }
 
 TEST(TextScreen, WrapsAtTheRightEdgeAndScrollsAtTheBottom) {
-  platform::TextScreen screen;
+  vga::TextScreen screen;
   screen.write(std::string(80, 'x') + "y");
   EXPECT_EQ(screen.character(1, 0), 'y');
   for (int i = 0; i < 30; ++i) screen.write("\r\nline");
   EXPECT_EQ(screen.cursorRow(), 24U);
   EXPECT_EQ(screen.character(24, 0), 'l');
   EXPECT_EQ(screen.character(0, 0), 'l') << "the first rows scrolled away";
-  EXPECT_EQ(screen.attribute(24, 79), platform::DefaultTextAttribute);
+  EXPECT_EQ(screen.attribute(24, 79), vga::DefaultTextAttribute);
 }
 
 TEST(TextPalette, HoldsTheStandardColoursOfTheAttributes) {
-  const platform::Palette p = platform::standardTextPalette();
+  const platform::Palette p = vga::standardTextPalette();
   auto entry = [&](std::size_t e) {
     return std::vector<int>{p[e * 3], p[e * 3 + 1], p[e * 3 + 2]};
   };
@@ -176,10 +175,10 @@ TEST(TextPalette, HoldsTheStandardColoursOfTheAttributes) {
 }
 
 TEST(RefreshImage, ScalesSixBitValuesSoThat0Is0And63Is255) {
-  EXPECT_EQ(platform::dacToByte(0), 0);
-  EXPECT_EQ(platform::dacToByte(63), 255);
-  EXPECT_EQ(platform::dacToByte(42), 170);
-  EXPECT_EQ(platform::dacToByte(21), 85);
+  EXPECT_EQ(picture::dacToByte(0), 0);
+  EXPECT_EQ(picture::dacToByte(63), 255);
+  EXPECT_EQ(picture::dacToByte(42), 170);
+  EXPECT_EQ(picture::dacToByte(21), 85);
 }
 
 TEST(RefreshImage, GraphicsModeIs320By200InThePalettesColours) {
@@ -188,8 +187,8 @@ TEST(RefreshImage, GraphicsModeIs320By200InThePalettesColours) {
   platform::Palette palette{};
   palette[5 * 3] = 63;
   palette[5 * 3 + 2] = 21;
-  const platform::RgbImage image =
-      platform::renderRefresh({1, platform::GraphicsMode, pixels, palette});
+  const picture::RgbImage image =
+      picture::renderRefresh({1, platform::GraphicsMode, pixels, palette});
   ASSERT_EQ(image.width, 320U);
   ASSERT_EQ(image.height, 200U);
   const std::size_t last = (199 * 320 + 319) * 3;
@@ -200,15 +199,15 @@ TEST(RefreshImage, GraphicsModeIs320By200InThePalettesColours) {
 }
 
 TEST(RefreshImage, TextModeIs720By400WithNinePixelCells) {
-  platform::TextScreen screen;
+  vga::TextScreen screen;
   screen.write("\xdb");  // not in the font: drawn blank
   screen.write("A");
-  const platform::Palette palette = platform::standardTextPalette();
-  const platform::RgbImage image =
-      platform::renderRefresh({1, platform::TextMode, screen.cells(), palette});
+  const platform::Palette palette = vga::standardTextPalette();
+  const picture::RgbImage image =
+      picture::renderRefresh({1, platform::TextMode, screen.cells(), palette});
   ASSERT_EQ(image.width, 720U);
   ASSERT_EQ(image.height, 400U);
-  const platform::TextGlyph& a = platform::textGlyph('A');
+  const vga::TextGlyph& a = vga::textGlyph('A');
   std::size_t lit = 0;
   for (std::size_t y = 0; y < 16; ++y) {
     for (std::size_t x = 0; x < 9; ++x) {
@@ -223,8 +222,8 @@ TEST(RefreshImage, TextModeIs720By400WithNinePixelCells) {
 }
 
 TEST(TextFont, SpaceIsBlankAndEveryPrintableCodeHasPixels) {
-  for (unsigned code = platform::TextFontFirst; code <= platform::TextFontLast; ++code) {
-    const platform::TextGlyph& g = platform::textGlyph(static_cast<std::uint8_t>(code));
+  for (unsigned code = vga::TextFontFirst; code <= vga::TextFontLast; ++code) {
+    const vga::TextGlyph& g = vga::textGlyph(static_cast<std::uint8_t>(code));
     bool any = false;
     for (std::uint8_t row : g) any = any || row != 0;
     EXPECT_EQ(any, code != ' ') << "code " << code;

@@ -2,14 +2,13 @@
 
 #include <string>
 
-#include "key_script.hpp"
 #include "options.hpp"
+#include "vga/key_script.hpp"
 
 namespace {
 
 TEST(KeyScript, ParsesTokensInOrderWithNamedKeys) {
-  const record::KeyScriptResult r =
-      record::parseKeyScript("0:+  65:Space 65:Enter 300:Esc 9:F5 9::");
+  const vga::KeyScriptResult r = vga::parseKeyScript("0:+  65:Space 65:Enter 300:Esc 9:F5 9::");
   ASSERT_TRUE(r.error.empty()) << r.error;
   ASSERT_EQ(r.keys.size(), 6U);
   const std::vector<std::pair<std::uint64_t, std::uint8_t>> expected = {
@@ -26,7 +25,7 @@ TEST(KeyScript, NamesEveryKeyOfTheTable) {
       {"F1", 0},       {"F12", 0},      {"Up", 0},     {"Down", 0},   {"Left", 0},
       {"Right", 0},    {"Home", 0},     {"End", 0},    {"a", 'a'},    {"~", '~'}};
   for (const auto& [name, code] : keys) {
-    const auto parsed = record::keyCode(name);
+    const auto parsed = vga::keyCode(name);
     ASSERT_TRUE(parsed.has_value()) << name;
     EXPECT_EQ(*parsed, code) << name;
   }
@@ -34,7 +33,7 @@ TEST(KeyScript, NamesEveryKeyOfTheTable) {
 
 TEST(KeyScript, RefusesABadTokenAndNamesIt) {
   for (const std::string bad : {"12", "x:+", ":+", "5:", "5:Spacebar", "-1:+", "5:F13", "5:ab"}) {
-    const record::KeyScriptResult r = record::parseKeyScript("1:+ " + bad + " 2:-");
+    const vga::KeyScriptResult r = vga::parseKeyScript("1:+ " + bad + " 2:-");
     EXPECT_TRUE(r.keys.empty()) << bad;
     EXPECT_NE(r.error.find("\"" + bad + "\""), std::string::npos) << r.error;
   }
@@ -92,7 +91,7 @@ TEST(Options, CollectsTheRunsSettings) {
   EXPECT_EQ(*r.options.pngDir, "out");
   EXPECT_TRUE(r.options.select->contains(2));
   EXPECT_FALSE(r.options.scalesPngs());
-  EXPECT_EQ(r.options.movingSize(), (platform::ImageSize{1280, 960}));
+  EXPECT_EQ(r.options.movingSize(), (picture::ImageSize{1280, 960}));
 }
 
 TEST(Options, CollectsThePictureOutputs) {
@@ -107,7 +106,7 @@ TEST(Options, CollectsThePictureOutputs) {
   EXPECT_EQ(r.options.screenshots[0].refresh, 10U);
   EXPECT_EQ(r.options.screenshots[0].path, "a:b.png");
   EXPECT_TRUE(r.options.scalesPngs());
-  EXPECT_EQ(r.options.movingSize(), (platform::ImageSize{640, 400}));
+  EXPECT_EQ(r.options.movingSize(), (picture::ImageSize{640, 400}));
   for (const auto& [name, format] : std::vector<std::pair<std::string, record::VideoFormat>>{
            {"x.mp4", record::VideoFormat::Mp4}, {"dir.v/x.mkv", record::VideoFormat::Matroska}}) {
     const record::ParseResult v = record::parseOptions({"--video", name});

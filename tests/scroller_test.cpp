@@ -555,7 +555,7 @@ TEST(Intro, RunsTheScrollerInEveryFadeInAndMainLoopFrame) {
   std::vector<std::uint16_t> startIndices;
   bool separators = true;
   const testing_support::IntroRun run = testing_support::runIntro(
-      {}, 140, [&](const frame::IntroState& s, platform::HeadlessDisplay& display) {
+      {}, 140, [&](const frame::IntroState& s, display::HeadlessDisplay& display) {
         startIndices.push_back(s.scroller.scrollState.startIndex);
         const auto& v = display.videoMemory();
         separators = separators && v[186 * Row + 20] == 3 && v[187 * Row + 299] == 5;

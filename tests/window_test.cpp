@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "capture_check.hpp"
-#include "platform/key_translation.hpp"
-#include "platform/letterbox.hpp"
-#include "platform/refresh_clock.hpp"
-#include "platform/refresh_image.hpp"
+#include "display/window/key_translation.hpp"
+#include "picture/letterbox.hpp"
+#include "picture/refresh_image.hpp"
+#include "vga/refresh_clock.hpp"
 
 namespace {
 
-using platform::KeyPress;
+using display::KeyPress;
 using Kind = KeyPress::Kind;
 
 struct KeyCase {
@@ -64,7 +64,7 @@ TEST(KeyTranslation, KeyPressesGiveTheCodesOfKeysThatPrintNothing) {
       {"Caps Lock", SDLK_CAPSLOCK, KMOD_NONE, false, {}},
   };
   for (const KeyCase& c : cases) {
-    EXPECT_EQ(platform::translateKeyDown(c.key, c.modifiers, c.repeat), c.expected) << c.name;
+    EXPECT_EQ(display::translateKeyDown(c.key, c.modifiers, c.repeat), c.expected) << c.name;
   }
 }
 
@@ -81,18 +81,18 @@ TEST(KeyTranslation, TextInputGivesPrintableCharactersInOrder) {
       {"\t\x7f", {}},   // control characters come with their key presses
   };
   for (const auto& [text, codes] : cases) {
-    EXPECT_EQ(platform::translateTextInput(text), codes) << '"' << text << '"';
+    EXPECT_EQ(display::translateTextInput(text), codes) << '"' << text << '"';
   }
 }
 
 TEST(Letterbox, FillsTheLargestCentred4By3AreaAndUpscalesByWholeFactors) {
-  using platform::Letterbox;
+  using picture::Letterbox;
   struct Case {
-    platform::Size output;
-    platform::Size source;
+    picture::Size output;
+    picture::Size source;
     Letterbox expected;
   };
-  constexpr platform::Size limit{16384, 16384};
+  constexpr picture::Size limit{16384, 16384};
   const std::vector<Case> cases = {
       // 4:3 windows fill exactly; 320 x 200 needs 4 x 4.8 there: 4 x 5 is the nearest above.
       {{1280, 960}, {320, 200}, {{0, 0, 1280, 960}, {1280, 1000}}},
@@ -109,25 +109,25 @@ TEST(Letterbox, FillsTheLargestCentred4By3AreaAndUpscalesByWholeFactors) {
       {{0, 0}, {320, 200}, {{0, 0, 0, 0}, {320, 200}}},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::letterbox(c.output, c.source, limit), c.expected)
+    EXPECT_EQ(picture::letterbox(c.output, c.source, limit), c.expected)
         << c.output.width << " x " << c.output.height << " showing " << c.source.width << " x "
         << c.source.height;
   }
-  EXPECT_EQ(platform::letterbox({3840, 2880}, {720, 400}, {2048, 2048}).upscaled,
-            (platform::Size{1440, 2000}))
+  EXPECT_EQ(picture::letterbox({3840, 2880}, {720, 400}, {2048, 2048}).upscaled,
+            (picture::Size{1440, 2000}))
       << "the upscale stays within the renderer's texture size";
 }
 
 TEST(Letterbox, DefaultWindowIs1280By960OrWhatFitsTheDesktop) {
-  EXPECT_EQ(platform::defaultWindowSize({1920, 1080}), (platform::Size{1280, 960}));
-  EXPECT_EQ(platform::defaultWindowSize({1280, 960}), (platform::Size{1280, 960}));
-  EXPECT_EQ(platform::defaultWindowSize({1366, 740}), (platform::Size{986, 740}));
-  EXPECT_EQ(platform::defaultWindowSize({1024, 1280}), (platform::Size{1024, 768}));
+  EXPECT_EQ(picture::defaultWindowSize({1920, 1080}), (picture::Size{1280, 960}));
+  EXPECT_EQ(picture::defaultWindowSize({1280, 960}), (picture::Size{1280, 960}));
+  EXPECT_EQ(picture::defaultWindowSize({1366, 740}), (picture::Size{986, 740}));
+  EXPECT_EQ(picture::defaultWindowSize({1024, 1280}), (picture::Size{1024, 768}));
 }
 
-using platform::RefreshClock;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
+using vga::RefreshClock;
 
 TEST(RefreshClock, WaitsForTheNextRetraceOrSkipsThoseAlreadyMissed) {
   struct Step {
@@ -212,10 +212,10 @@ struct Screen {
   }
 };
 
-std::vector<std::uint8_t> windowXwd(const Screen& screen, platform::Size window,
-                                    platform::Rect picture) {
-  const platform::RgbImage vga =
-      platform::renderRefresh({1, platform::GraphicsMode, screen.pixels, screen.palette});
+std::vector<std::uint8_t> windowXwd(const Screen& screen, picture::Size window,
+                                    picture::Rect picture) {
+  const picture::RgbImage vga =
+      picture::renderRefresh({1, platform::GraphicsMode, screen.pixels, screen.palette});
   std::vector<std::uint8_t> xwd;
   auto put32 = [&](std::uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8)
@@ -250,8 +250,8 @@ std::vector<std::uint8_t> windowXwd(const Screen& screen, platform::Size window,
 TEST(CaptureCheck, FindsTheLogoAndTheSeparatorsWhereTheyBelong) {
   struct Case {
     const char* what;
-    platform::Size window;
-    platform::Rect picture;  // where the screen was drawn
+    picture::Size window;
+    picture::Rect picture;  // where the screen was drawn
     std::function<void(Screen&)> change;
     const char* failure;  // a part of the failure expected, or null
   };

@@ -3,12 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "display/window/window_display.hpp"
 #include "frame/intro.hpp"
-#include "platform/window_display.hpp"
 
 int main() {
   std::string error;
-  std::unique_ptr<platform::WindowDisplay> display = platform::WindowDisplay::open(error);
+  std::unique_ptr<display::WindowDisplay> display = display::WindowDisplay::open(error);
   if (!display) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;

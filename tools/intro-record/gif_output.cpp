@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/refresh_image.hpp"
+#include "picture/refresh_image.hpp"
 
 namespace record {
 namespace {
@@ -39,7 +39,7 @@ GifOutput::~GifOutput() {
   }
 }
 
-bool GifOutput::open(const std::string& path, platform::ImageSize size, std::string& error) {
+bool GifOutput::open(const std::string& path, picture::ImageSize size, std::string& error) {
   if (!file_.open(path, error)) return false;
   size_ = size;
   int gifError = 0;
@@ -58,10 +58,10 @@ void GifOutput::fail(const std::string& what) const {
 }
 
 void GifOutput::capture(const platform::Refresh& refresh, Frame& frame) {
-  platform::indexRefresh(refresh, indexed_);
-  platform::scaleNearest(indexed_.pixels, {indexed_.width, indexed_.height}, size_, frame.pixels);
+  picture::indexRefresh(refresh, indexed_);
+  picture::scaleNearest(indexed_.pixels, {indexed_.width, indexed_.height}, size_, frame.pixels);
   for (std::size_t i = 0; i < frame.colours.size(); ++i) {
-    frame.colours[i] = platform::dacToByte(refresh.palette[i]);
+    frame.colours[i] = picture::dacToByte(refresh.palette[i]);
   }
   frame.start = refresh.number - 1;
   frame.used = true;

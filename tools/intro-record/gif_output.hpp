@@ -10,8 +10,8 @@
 
 #include "output.hpp"
 #include "pending_file.hpp"
-#include "platform/image_scale.hpp"
-#include "platform/refresh_image.hpp"
+#include "picture/image_scale.hpp"
+#include "picture/refresh_image.hpp"
 
 struct GifFileType;
 
@@ -38,7 +38,7 @@ class GifOutput final : public Output {
   ~GifOutput() override;
 
   // size: the picture every refresh is stretched to.
-  bool open(const std::string& path, platform::ImageSize size, std::string& error);
+  bool open(const std::string& path, picture::ImageSize size, std::string& error);
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
   void commit() override;
@@ -59,14 +59,14 @@ class GifOutput final : public Output {
   [[noreturn]] void fail(const std::string& what) const;
 
   PendingFile file_;
-  platform::ImageSize size_;
+  picture::ImageSize size_;
   GifFileType* gif_ = nullptr;
   bool started_ = false;
   Colours global_{};
   Frame current_;  // the newest picture, its second refresh still to come
   Frame pending_;  // complete, written once it is known whether the run ends after it
   Frame shown_;    // what the GIF shows so far: later pictures only store what changed
-  platform::IndexedImage indexed_;
+  picture::IndexedImage indexed_;
 };
 
 }  // namespace record

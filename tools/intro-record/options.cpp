@@ -4,7 +4,7 @@
 #include <cctype>
 #include <charconv>
 
-#include "key_script.hpp"
+#include "vga/key_script.hpp"
 
 namespace record {
 namespace {
@@ -95,7 +95,7 @@ ParseResult parseOptions(const std::vector<std::string_view>& args) {
     }
     const std::string_view value = args[++i];
     if (arg == "--keys") {
-      KeyScriptResult script = parseKeyScript(value);
+      vga::KeyScriptResult script = vga::parseKeyScript(value);
       if (!script.error.empty()) {
         result.error = "--keys: " + script.error;
         return result;
@@ -146,9 +146,9 @@ ParseResult parseOptions(const std::vector<std::string_view>& args) {
       o.scale = static_cast<std::size_t>(n);
     } else if (arg == "--aspect") {
       if (value == "4:3") {
-        o.aspect = platform::Aspect::FourThree;
+        o.aspect = picture::Aspect::FourThree;
       } else if (value == "square") {
-        o.aspect = platform::Aspect::Square;
+        o.aspect = picture::Aspect::Square;
       } else {
         result.error = "--aspect: " + quoted(value) + " is neither 4:3 nor square";
         return result;

@@ -58,7 +58,7 @@ bool writeIndexed(std::FILE* file, const std::string& path, std::size_t width, s
                   colours.data(), error);
 }
 
-bool writeRgb(std::FILE* file, const std::string& path, const platform::RgbImage& image,
+bool writeRgb(std::FILE* file, const std::string& path, const picture::RgbImage& image,
               std::string& error) {
   return writePng(file, path, image.width, image.height, PNG_COLOR_TYPE_RGB, image.rgb.data(),
                   image.width * 3, nullptr, error);
@@ -80,7 +80,7 @@ bool writeIndexedPng(const std::string& path, std::size_t width, std::size_t hei
   });
 }
 
-bool writeRgbPng(const std::string& path, const platform::RgbImage& image, std::string& error) {
+bool writeRgbPng(const std::string& path, const picture::RgbImage& image, std::string& error) {
   return writePending(path, error,
                       [&](std::FILE* file) { return writeRgb(file, path, image, error); });
 }
@@ -95,17 +95,17 @@ bool writeRefreshPng(const std::string& path, const platform::Refresh& refresh,
 bool writeRefreshPng(std::FILE* file, const std::string& path, const platform::Refresh& refresh,
                      const PngLook& look, std::string& error) {
   if (look.scaled) {
-    const platform::RgbImage picture = platform::renderRefresh(refresh);
-    const platform::ImageSize size =
-        platform::displaySize({picture.width, picture.height}, look.scale, look.aspect);
-    return writeRgb(file, path, platform::scaleSharp(picture, size), error);
+    const picture::RgbImage picture = picture::renderRefresh(refresh);
+    const picture::ImageSize size =
+        picture::displaySize({picture.width, picture.height}, look.scale, look.aspect);
+    return writeRgb(file, path, picture::scaleSharp(picture, size), error);
   }
   if (refresh.mode != platform::GraphicsMode) {
-    return writeRgb(file, path, platform::renderRefresh(refresh), error);
+    return writeRgb(file, path, picture::renderRefresh(refresh), error);
   }
   std::array<std::uint8_t, 768> palette{};
   for (std::size_t i = 0; i < palette.size(); ++i) {
-    palette[i] = platform::dacToByte(refresh.palette[i]);
+    palette[i] = picture::dacToByte(refresh.palette[i]);
   }
   return writeIndexed(file, path, platform::ScreenWidth, platform::ScreenHeight, refresh.pixels,
                       palette, error);

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "platform/image_scale.hpp"
-#include "platform/refresh_image.hpp"
+#include "picture/image_scale.hpp"
+#include "picture/refresh_image.hpp"
 
 namespace record {
 
@@ -15,7 +15,7 @@ namespace record {
 struct PngLook {
   bool scaled = false;
   std::size_t scale = 1;
-  platform::Aspect aspect = platform::Aspect::FourThree;
+  picture::Aspect aspect = picture::Aspect::FourThree;
 };
 
 // The functions taking a path write under a temporary name and rename when complete; those
@@ -26,7 +26,7 @@ bool writeIndexedPng(const std::string& path, std::size_t width, std::size_t hei
                      std::span<const std::uint8_t> pixels,
                      std::span<const std::uint8_t, 768> palette, std::string& error);
 
-bool writeRgbPng(const std::string& path, const platform::RgbImage& image, std::string& error);
+bool writeRgbPng(const std::string& path, const picture::RgbImage& image, std::string& error);
 
 // A refresh as PNG: indexed 320 x 200 in the 256-colour mode, true colour in the text mode.
 bool writeRefreshPng(const std::string& path, const platform::Refresh& refresh, std::string& error);

@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
+#include "display/headless/headless_display.hpp"
 #include "file_outputs.hpp"
 #include "frame/intro.hpp"
 #include "gif_output.hpp"
-#include "platform/headless_display.hpp"
 #include "progress.hpp"
 #include "video_output.hpp"
 
@@ -29,7 +29,7 @@ bool openOutputs(const Options& options, const std::string& ffmpeg,
   PngLook pngLook;
   if (options.scalesPngs()) {
     pngLook = {true, options.scale.value_or(1),
-               options.aspect.value_or(platform::Aspect::FourThree)};
+               options.aspect.value_or(picture::Aspect::FourThree)};
   }
   if (options.rawFile) {
     auto raw = std::make_unique<RawOutput>();
@@ -81,10 +81,10 @@ int record(const Options& options, RecordStreams streams) {
   std::string error;
   if (!openOutputs(options, ffmpeg, outputs, error)) return fail(streams.errors, error);
 
-  platform::HeadlessDisplay::Options displayOptions;
+  display::HeadlessDisplay::Options displayOptions;
   displayOptions.keys = options.keys;
   displayOptions.refreshLimit = options.refreshes;
-  platform::HeadlessDisplay display(std::move(displayOptions));
+  display::HeadlessDisplay display(std::move(displayOptions));
   Progress progress(streams.errors, streams.showProgress, options.refreshes);
   std::uint64_t written = 0;
   if (!outputs.empty() || streams.showProgress) {
@@ -102,7 +102,7 @@ int record(const Options& options, RecordStreams streams) {
       intro.run();
     } catch (const platform::ProgramExit& exit) {
       exitCode = exit.code;
-    } catch (const platform::RefreshLimitReached&) {
+    } catch (const display::RefreshLimitReached&) {
       exitCode = 0;
     }
     written = display.refreshCount();

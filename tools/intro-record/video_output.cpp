@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/image_scale.hpp"
+#include "picture/image_scale.hpp"
 
 extern char** environ;
 
@@ -34,7 +34,7 @@ std::optional<std::string> findProgram(const std::string& program) {
   return std::nullopt;
 }
 
-std::vector<std::string> ffmpegArguments(VideoFormat format, platform::ImageSize size,
+std::vector<std::string> ffmpegArguments(VideoFormat format, picture::ImageSize size,
                                          const std::string& path) {
   std::vector<std::string> args = {
       "-hide_banner", "-loglevel", "error", "-nostats",
@@ -74,7 +74,7 @@ VideoOutput::~VideoOutput() {
 }
 
 bool VideoOutput::open(const std::string& ffmpeg, const std::string& path, VideoFormat format,
-                       platform::ImageSize size, std::string& error) {
+                       picture::ImageSize size, std::string& error) {
   // Created here so that a path that cannot be written is reported before the run.
   if (!file_.open(path, error) || !file_.close(error)) return false;
   size_ = size;
@@ -134,8 +134,8 @@ bool VideoOutput::reap() {
 }
 
 void VideoOutput::refresh(const platform::Refresh& refresh) {
-  platform::renderRefresh(refresh, picture_);
-  platform::scaleSharp(picture_, size_, frame_);
+  picture::renderRefresh(refresh, picture_);
+  picture::scaleSharp(picture_, size_, frame_);
   const std::uint8_t* data = frame_.rgb.data();
   std::size_t left = frame_.rgb.size();
   while (left > 0) {

@@ -12,7 +12,7 @@
 #include "options.hpp"
 #include "output.hpp"
 #include "pending_file.hpp"
-#include "platform/refresh_image.hpp"
+#include "picture/refresh_image.hpp"
 
 namespace record {
 
@@ -20,7 +20,7 @@ namespace record {
 std::optional<std::string> findProgram(const std::string& program);
 
 // ffmpeg's arguments (after the program name) for frames of `size` written to `path`.
-std::vector<std::string> ffmpegArguments(VideoFormat format, platform::ImageSize size,
+std::vector<std::string> ffmpegArguments(VideoFormat format, picture::ImageSize size,
                                          const std::string& path);
 
 class VideoOutput final : public Output {
@@ -32,7 +32,7 @@ class VideoOutput final : public Output {
 
   // Starts ffmpeg; it writes under the temporary name.
   bool open(const std::string& ffmpeg, const std::string& path, VideoFormat format,
-            platform::ImageSize size, std::string& error);
+            picture::ImageSize size, std::string& error);
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
   void commit() override;
@@ -43,13 +43,13 @@ class VideoOutput final : public Output {
   std::string encoderMessage() const;
 
   PendingFile file_;
-  platform::ImageSize size_;
+  picture::ImageSize size_;
   pid_t pid_ = -1;
   int pipe_ = -1;
   std::FILE* log_ = nullptr;  // ffmpeg's standard error
   int status_ = 0;
-  platform::RgbImage picture_;
-  platform::RgbImage frame_;
+  picture::RgbImage picture_;
+  picture::RgbImage frame_;
 };
 
 }  // namespace record

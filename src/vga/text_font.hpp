@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-namespace platform {
+namespace vga {
 
 // One byte per row, bit 7 is the leftmost of the 8 columns.
 using TextGlyph = std::array<std::uint8_t, 16>;
@@ -14,4 +14,4 @@ inline constexpr unsigned TextFontLast = 126;
 // Glyph rows for code c (TextFontFirst..TextFontLast); blank for other codes.
 const TextGlyph& textGlyph(std::uint8_t code);
 
-}  // namespace platform
+}  // namespace vga

@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "refresh_image.hpp"
+#include "picture/refresh_image.hpp"
 
-namespace platform {
+namespace picture {
 
 enum class Aspect : std::uint8_t {
   FourThree,  // stretched to fill a 4:3 screen, as the VGA showed it
@@ -38,4 +38,4 @@ RgbImage scaleSharp(const RgbImage& source, ImageSize size);
 void scaleNearest(std::span<const std::uint8_t> pixels, ImageSize source, ImageSize size,
                   std::vector<std::uint8_t>& out);
 
-}  // namespace platform
+}  // namespace picture

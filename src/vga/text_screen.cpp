@@ -1,8 +1,8 @@
-#include "text_screen.hpp"
+#include "vga/text_screen.hpp"
 
 #include <algorithm>
 
-namespace platform {
+namespace vga {
 
 void TextScreen::clear() {
   for (std::size_t i = 0; i < cells_.size(); i += 2) {
@@ -50,9 +50,9 @@ void TextScreen::write(std::string_view text) {
   }
 }
 
-Palette standardTextPalette() {
+platform::Palette standardTextPalette() {
   // EGA colour number bits: 0 blue, 1 green, 2 red at 2/3; 3 blue, 4 green, 5 red at 1/3.
-  Palette palette{};
+  platform::Palette palette{};
   for (std::size_t entry = 0; entry < 64; ++entry) {
     for (std::size_t channel = 0; channel < 3; ++channel) {
       const std::size_t high = 2 - channel;  // red is bit 2, blue bit 0
@@ -63,4 +63,4 @@ Palette standardTextPalette() {
   return palette;
 }
 
-}  // namespace platform
+}  // namespace vga

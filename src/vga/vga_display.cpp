@@ -1,9 +1,13 @@
-#include "vga_display.hpp"
+#include "vga/vga_display.hpp"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace platform {
+namespace vga {
+
+using platform::GraphicsMode;
+using platform::Palette;
+using platform::Refresh;
 
 VgaDisplay::VgaDisplay(std::vector<ScheduledKey> keys)
     : dac_(standardTextPalette()), scheduled_(std::move(keys)) {
@@ -75,8 +79,9 @@ std::uint8_t VgaDisplay::readKey() {
 
 Refresh VgaDisplay::currentPicture() const {
   const std::span<const std::uint8_t> pixels =
-      mode_ == GraphicsMode ? std::span<const std::uint8_t>(videoMemory_.data(), ScreenBytes)
-                            : std::span<const std::uint8_t>(text_.cells());
+      mode_ == GraphicsMode
+          ? std::span<const std::uint8_t>(videoMemory_.data(), platform::ScreenBytes)
+          : std::span<const std::uint8_t>(text_.cells());
   return Refresh{refreshCount_, mode_, pixels, dac_};
 }
 
@@ -95,4 +100,4 @@ void VgaDisplay::deliverKeysUpTo(std::uint64_t refresh) {
   }
 }
 
-}  // namespace platform
+}  // namespace vga

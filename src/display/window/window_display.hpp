@@ -6,21 +6,21 @@
 #include <memory>
 #include <string>
 
-#include "letterbox.hpp"
-#include "platform.hpp"
-#include "refresh_clock.hpp"
-#include "refresh_image.hpp"
-#include "vga_display.hpp"
+#include "picture/letterbox.hpp"
+#include "picture/refresh_image.hpp"
+#include "platform/platform.hpp"
+#include "vga/refresh_clock.hpp"
+#include "vga/vga_display.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
-namespace platform {
+namespace display {
 
 inline constexpr const char* WindowTitle = "VGA intro";
 
-class WindowDisplay final : public VgaDisplay {
+class WindowDisplay final : public vga::VgaDisplay {
  public:
   // Opens the window, or gives null and a one-line reason in `error`. Without a display (SDL
   // found only its offscreen or dummy drivers and none was asked for) the reason says how to
@@ -39,30 +39,30 @@ class WindowDisplay final : public VgaDisplay {
   // Shows the text mode for a moment before the window closes.
   void endRun(std::uint8_t code) override;
   void awaitRefreshTime() override;
-  void refreshShown(const Refresh& refresh) override;
+  void refreshShown(const platform::Refresh& refresh) override;
 
  private:
   using Clock = std::chrono::steady_clock;
 
   WindowDisplay(SDL_Window* window, SDL_Renderer* renderer);
   void pumpEvents();
-  void present(const Refresh& refresh);
+  void present(const platform::Refresh& refresh);
   void sleepUntil(Clock::time_point deadline);
   void toggleFullScreen();
 
-  RefreshClock clock_;
+  vga::RefreshClock clock_;
   Clock::time_point start_;
   bool presentRetrace_ = true;
-  RgbImage image_;
+  picture::RgbImage image_;
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   bool renderTargets_ = false;
-  Size textureLimit_{4096, 4096};
+  picture::Size textureLimit_{4096, 4096};
   SDL_Texture* source_ = nullptr;
-  Size sourceSize_;
+  picture::Size sourceSize_;
   SDL_Texture* upscaled_ = nullptr;
-  Size upscaledSize_;
+  picture::Size upscaledSize_;
 };
 
-}  // namespace platform
+}  // namespace display

@@ -9,18 +9,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "refresh_image.hpp"
-#include "vga_display.hpp"
+#include "picture/refresh_image.hpp"
+#include "vga/vga_display.hpp"
 
-namespace platform {
+namespace display {
 
 enum class WebClock : std::uint8_t { RealTime, Virtual };
 
-class WebDisplay final : public VgaDisplay {
+class WebDisplay final : public vga::VgaDisplay {
  public:
   struct Options {
     WebClock clock = WebClock::RealTime;
-    std::vector<ScheduledKey> keys;  // typed by refresh number with the virtual clock
+    std::vector<vga::ScheduledKey> keys;  // typed by refresh number with the virtual clock
   };
 
   explicit WebDisplay(Options options);
@@ -30,21 +30,21 @@ class WebDisplay final : public VgaDisplay {
 
  protected:
   void awaitRefreshTime() override;
-  void refreshShown(const Refresh& refresh) override;
+  void refreshShown(const platform::Refresh& refresh) override;
   // The screen the run leaves behind is shown, though no refresh follows.
   void endRun(std::uint8_t code) override;
 
  private:
-  void draw(const Refresh& refresh);
+  void draw(const platform::Refresh& refresh);
 
   WebClock clock_;
   double nextRefreshMs_ = 0;
-  RgbImage image_;
+  picture::RgbImage image_;
   std::vector<std::uint8_t> rgba_;
 };
 
 // FNV-1a over what a refresh shows, in the order of intro-record's raw records: mode byte,
 // pixels, palette.
-std::uint32_t refreshDigest(const Refresh& refresh);
+std::uint32_t refreshDigest(const platform::Refresh& refresh);
 
-}  // namespace platform
+}  // namespace display

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "refresh.hpp"
+#include "platform/refresh.hpp"
 
-namespace platform {
+namespace picture {
 
 inline constexpr std::size_t TextPixelWidth = 720;
 inline constexpr std::size_t TextPixelHeight = 400;
@@ -35,8 +35,8 @@ struct IndexedImage {
 };
 
 // Both reuse out's storage, so a recorder can render every refresh without allocating.
-void indexRefresh(const Refresh& refresh, IndexedImage& out);
-void renderRefresh(const Refresh& refresh, RgbImage& out);
-RgbImage renderRefresh(const Refresh& refresh);
+void indexRefresh(const platform::Refresh& refresh, IndexedImage& out);
+void renderRefresh(const platform::Refresh& refresh, RgbImage& out);
+RgbImage renderRefresh(const platform::Refresh& refresh);
 
-}  // namespace platform
+}  // namespace picture

@@ -1,9 +1,9 @@
-#include "image_scale.hpp"
+#include "picture/image_scale.hpp"
 
 #include <algorithm>
 #include <cstring>
 
-namespace platform {
+namespace picture {
 namespace {
 
 // One output column (or row) of the sharp stretch: the two source pixels it lies between and
@@ -143,4 +143,4 @@ void scaleNearest(std::span<const std::uint8_t> pixels, ImageSize source, ImageS
   }
 }
 
-}  // namespace platform
+}  // namespace picture

@@ -1,13 +1,24 @@
-#include "refresh_image.hpp"
+#include "picture/refresh_image.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "text_font.hpp"
-#include "text_screen.hpp"
+#include "vga/text_font.hpp"
+#include "vga/text_screen.hpp"
 
-namespace platform {
+namespace picture {
 namespace {
+
+using platform::GraphicsMode;
+using platform::Palette;
+using platform::PaletteEntries;
+using platform::Refresh;
+using platform::ScreenBytes;
+using platform::ScreenHeight;
+using platform::ScreenWidth;
+using vga::TextColourEntries;
+using vga::TextColumns;
+using vga::TextRows;
 
 using Colour = std::array<std::uint8_t, 3>;
 
@@ -39,7 +50,7 @@ void indexText(const Refresh& refresh, IndexedImage& out) {
     for (std::size_t column = 0; column < TextColumns; ++column) {
       const std::size_t cell = (row * TextColumns + column) * 2;
       if (cell + 1 >= refresh.pixels.size()) return;
-      const TextGlyph& glyph = textGlyph(refresh.pixels[cell]);
+      const vga::TextGlyph& glyph = vga::textGlyph(refresh.pixels[cell]);
       const std::uint8_t attribute = refresh.pixels[cell + 1];
       const std::uint8_t fg = TextColourEntries[attribute & 0x0F];
       // Bit 7 is the blink bit, so the background has eight colours.
@@ -97,4 +108,4 @@ RgbImage renderRefresh(const Refresh& refresh) {
   return image;
 }
 
-}  // namespace platform
+}  // namespace picture

@@ -1,8 +1,8 @@
-#include "headless_display.hpp"
+#include "display/headless/headless_display.hpp"
 
 #include <iostream>
 
-namespace platform {
+namespace display {
 
 HeadlessDisplay::HeadlessDisplay() : HeadlessDisplay(Options{}) {}
 
@@ -25,7 +25,7 @@ void HeadlessDisplay::reportFailure(std::string_view message) {
   out << message << '\n';
 }
 
-void HeadlessDisplay::refreshShown(const Refresh& refresh) {
+void HeadlessDisplay::refreshShown(const platform::Refresh& refresh) {
   if (listener_) listener_(refresh);
 }
 
@@ -33,4 +33,4 @@ void HeadlessDisplay::refreshEnded() {
   if (refreshLimit_ && refreshCount() >= *refreshLimit_) throw RefreshLimitReached{};
 }
 
-}  // namespace platform
+}  // namespace display

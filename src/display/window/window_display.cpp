@@ -1,4 +1,4 @@
-#include "window_display.hpp"
+#include "display/window/window_display.hpp"
 
 #include <SDL.h>
 
@@ -7,10 +7,15 @@
 #include <string_view>
 #include <thread>
 
-#include "key_translation.hpp"
+#include "display/window/key_translation.hpp"
 
-namespace platform {
+namespace display {
 namespace {
+
+using picture::Size;
+using platform::ProgramExit;
+using platform::Refresh;
+using vga::RefreshClock;
 
 // The operating system's sleep overshoots by up to about a millisecond; that last part of a
 // wait is spun so the retrace comes on time.
@@ -73,7 +78,7 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(std::string& error) {
     error = noDisplay();
     return nullptr;
   }
-  const Size size = defaultWindowSize(desktopSize());
+  const Size size = picture::defaultWindowSize(desktopSize());
   SDL_Window* window =
       SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
                        size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -174,7 +179,7 @@ void WindowDisplay::refreshShown(const Refresh& refresh) {
 }
 
 void WindowDisplay::present(const Refresh& refresh) {
-  renderRefresh(refresh, image_);
+  picture::renderRefresh(refresh, image_);
   const Size source{static_cast<int>(image_.width), static_cast<int>(image_.height)};
   if (source_ == nullptr || !(sourceSize_ == source)) {
     if (source_ != nullptr) SDL_DestroyTexture(source_);
@@ -188,7 +193,7 @@ void WindowDisplay::present(const Refresh& refresh) {
 
   Size output;
   SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
-  const Letterbox box = letterbox(output, source, textureLimit_);
+  const picture::Letterbox box = picture::letterbox(output, source, textureLimit_);
   const SDL_Rect picture{box.picture.x, box.picture.y, box.picture.width, box.picture.height};
 
   // Sharp pixels, smooth shape: a whole-factor nearest-neighbour upscale, then a smooth
@@ -232,4 +237,4 @@ void WindowDisplay::toggleFullScreen() {
   SDL_ShowCursor(fullScreen ? SDL_ENABLE : SDL_DISABLE);
 }
 
-}  // namespace platform
+}  // namespace display

@@ -7,19 +7,19 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless_display.hpp"
+#include "vga/scheduled_key.hpp"
 
-namespace record {
+namespace vga {
 
 // The character code a key name stands for: one printable character, or Space, Enter, Esc,
 // Tab, Backspace, F1 to F12, Up, Down, Left, Right, Home, End.
 std::optional<std::uint8_t> keyCode(std::string_view name);
 
 struct KeyScriptResult {
-  std::vector<platform::ScheduledKey> keys;
+  std::vector<ScheduledKey> keys;
   std::string error;  // empty when the script parsed
 };
 
 KeyScriptResult parseKeyScript(std::string_view script);
 
-}  // namespace record
+}  // namespace vga

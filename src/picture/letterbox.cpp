@@ -1,8 +1,8 @@
-#include "letterbox.hpp"
+#include "picture/letterbox.hpp"
 
 #include <algorithm>
 
-namespace platform {
+namespace picture {
 namespace {
 
 int upscaleFactor(int target, int source, int limit) {
@@ -39,4 +39,4 @@ Size defaultWindowSize(Size desktop) {
   return fitFourByThree(desktop);
 }
 
-}  // namespace platform
+}  // namespace picture

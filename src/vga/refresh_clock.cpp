@@ -1,6 +1,6 @@
-#include "refresh_clock.hpp"
+#include "vga/refresh_clock.hpp"
 
-namespace platform {
+namespace vga {
 
 RefreshClock::Retrace RefreshClock::next(Duration now) {
   const std::uint64_t following = lastSlot_ + 1;
@@ -16,4 +16,4 @@ RefreshClock::Retrace RefreshClock::next(Duration now) {
   return {slot, slotTime(slot), now - slotTime(slot) < LateTolerance};
 }
 
-}  // namespace platform
+}  // namespace vga

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace picture {
 
 struct Size {
   int width = 0;
@@ -38,4 +38,4 @@ Letterbox letterbox(Size output, Size source, Size limit);
 // 1280 x 960, or the largest 4:3 size that fits the desktop when that is smaller.
 Size defaultWindowSize(Size desktop);
 
-}  // namespace platform
+}  // namespace picture

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
+namespace display {
 
 struct KeyPress {
   enum class Kind : std::uint8_t {
@@ -30,4 +30,4 @@ KeyPress translateKeyDown(SDL_Keycode key, std::uint16_t modifiers, bool repeat)
 // printed character 0, as the BIOS gives for keys it has no character for.
 std::vector<std::uint8_t> translateTextInput(std::string_view utf8);
 
-}  // namespace platform
+}  // namespace display

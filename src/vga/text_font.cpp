@@ -1,9 +1,9 @@
-#include "text_font.hpp"
+#include "vga/text_font.hpp"
 
 #include <cstddef>
 #include <string_view>
 
-namespace platform {
+namespace vga {
 namespace {
 
 constexpr std::size_t GlyphCount = TextFontLast - TextFontFirst + 1;
@@ -1681,4 +1681,4 @@ const TextGlyph& textGlyph(std::uint8_t code) {
   return Glyphs[code - TextFontFirst];
 }
 
-}  // namespace platform
+}  // namespace vga

@@ -1,13 +1,15 @@
-#include "web_display.hpp"
+#include "display/web/web_display.hpp"
 
 #include <emscripten.h>
 
 #include <iostream>
 
-#include "web_page.hpp"
+#include "display/web/web_page.hpp"
 
-namespace platform {
+namespace display {
 namespace {
+
+using platform::Refresh;
 
 constexpr double RefreshMs = 1000.0 / 70.0;
 // Further behind than this (a hidden tab, a stalled page) the clock starts afresh rather than
@@ -55,7 +57,7 @@ void WebDisplay::endRun(std::uint8_t /*code*/) {
 }
 
 void WebDisplay::draw(const Refresh& refresh) {
-  renderRefresh(refresh, image_);
+  picture::renderRefresh(refresh, image_);
   const std::size_t pixels = image_.width * image_.height;
   rgba_.resize(pixels * 4);
   const std::uint8_t* src = image_.rgb.data();
@@ -79,4 +81,4 @@ std::uint32_t refreshDigest(const Refresh& refresh) {
   return hash;
 }
 
-}  // namespace platform
+}  // namespace display

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform.hpp"
+#include "platform/platform.hpp"
 
-namespace platform {
+namespace vga {
 
 inline constexpr std::size_t TextColumns = 80;
 inline constexpr std::size_t TextRows = 25;
@@ -45,10 +45,10 @@ class TextScreen {
 };
 
 // The DAC contents the text mode starts with: the 64 EGA colours in entries 0 to 63.
-Palette standardTextPalette();
+platform::Palette standardTextPalette();
 
 // Palette entry of each of the 16 text attribute colours.
 inline constexpr std::array<std::uint8_t, 16> TextColourEntries = {0,  1,  2,  3,  4,  5,  20, 7,
                                                                    56, 57, 58, 59, 60, 61, 62, 63};
 
-}  // namespace platform
+}  // namespace vga

@@ -8,17 +8,17 @@
 #include <ostream>
 #include <vector>
 
-#include "vga_display.hpp"
+#include "vga/vga_display.hpp"
 
-namespace platform {
+namespace display {
 
 // Thrown when the refresh limit is reached before the intro ends.
 struct RefreshLimitReached {};
 
-class HeadlessDisplay final : public VgaDisplay {
+class HeadlessDisplay final : public vga::VgaDisplay {
  public:
   struct Options {
-    std::vector<ScheduledKey> keys;
+    std::vector<vga::ScheduledKey> keys;
     std::optional<std::uint64_t> refreshLimit;
     std::ostream* console = nullptr;  // also receives the console text
     std::ostream* errors = nullptr;   // receives reportFailure messages
@@ -30,12 +30,12 @@ class HeadlessDisplay final : public VgaDisplay {
   void reportFailure(std::string_view message) override;
 
   // Called with every refresh as it is shown.
-  void setRefreshListener(std::function<void(const Refresh&)> listener) {
+  void setRefreshListener(std::function<void(const platform::Refresh&)> listener) {
     listener_ = std::move(listener);
   }
 
  protected:
-  void refreshShown(const Refresh& refresh) override;
+  void refreshShown(const platform::Refresh& refresh) override;
   void refreshEnded() override;
   void consoleWritten(std::string_view text) override;
 
@@ -43,7 +43,7 @@ class HeadlessDisplay final : public VgaDisplay {
   std::optional<std::uint64_t> refreshLimit_;
   std::ostream* console_;
   std::ostream* errors_;
-  std::function<void(const Refresh&)> listener_;
+  std::function<void(const platform::Refresh&)> listener_;
 };
 
-}  // namespace platform
+}  // namespace display

@@ -8,30 +8,25 @@
 #include <deque>
 #include <vector>
 
-#include "platform.hpp"
-#include "refresh.hpp"
-#include "text_screen.hpp"
+#include "platform/platform.hpp"
+#include "platform/refresh.hpp"
+#include "vga/scheduled_key.hpp"
+#include "vga/text_screen.hpp"
 
-namespace platform {
+namespace vga {
 
-// A key typed right after refresh `afterRefresh` is shown (0: before the run starts).
-struct ScheduledKey {
-  std::uint64_t afterRefresh;
-  std::uint8_t code;
-};
-
-class VgaDisplay : public Platform {
+class VgaDisplay : public platform::Platform {
  public:
   void printToConsole(std::string_view dollarTerminated) override;
   void setVideoMode(std::uint8_t mode) override;
-  void readPaletteBlock(Palette& out) override;
-  void writePaletteBlock(const Palette& palette) override;
+  void readPaletteBlock(platform::Palette& out) override;
+  void writePaletteBlock(const platform::Palette& palette) override;
   void waitForRetrace() override;
   void writePaletteRegisters(std::span<const std::uint8_t> bytes) override;
   void waitForNextRefresh() override;
   bool keyWaiting() override;
   std::uint8_t readKey() override;
-  VideoMemory& videoMemory() override { return videoMemory_; }
+  platform::VideoMemory& videoMemory() override { return videoMemory_; }
 
   // Queues a key now, as if typed before the next poll.
   void typeKey(std::uint8_t code) { queue_.push_back(code); }
@@ -39,11 +34,11 @@ class VgaDisplay : public Platform {
   std::uint64_t refreshCount() const { return refreshCount_; }
   std::uint8_t mode() const { return mode_; }
   bool inRetrace() const { return inRetrace_; }
-  const Palette& dacPalette() const { return dac_; }
+  const platform::Palette& dacPalette() const { return dac_; }
   const TextScreen& textScreen() const { return text_; }
   std::size_t keysQueued() const { return queue_.size(); }
   // The picture the display would show now, numbered as the last refresh.
-  Refresh currentPicture() const;
+  platform::Refresh currentPicture() const;
 
  protected:
   explicit VgaDisplay(std::vector<ScheduledKey> keys);
@@ -51,7 +46,7 @@ class VgaDisplay : public Platform {
   // Returns once the next refresh is due. Without a clock it is due at once.
   virtual void awaitRefreshTime() {}
   // Called with every refresh as it is shown, before the keys typed after it arrive.
-  virtual void refreshShown(const Refresh& /*refresh*/) {}
+  virtual void refreshShown(const platform::Refresh& /*refresh*/) {}
   // Called after a refresh's keys have arrived.
   virtual void refreshEnded() {}
   // The console text, without the '$' terminator, after it reached the text screen. It also
@@ -62,10 +57,10 @@ class VgaDisplay : public Platform {
   void showRefresh();
   void deliverKeysUpTo(std::uint64_t refresh);
 
-  VideoMemory videoMemory_{};
-  Palette dac_;
+  platform::VideoMemory videoMemory_{};
+  platform::Palette dac_;
   TextScreen text_;
-  std::uint8_t mode_ = TextMode;
+  std::uint8_t mode_ = platform::TextMode;
   bool inRetrace_ = false;
   std::uint64_t refreshCount_ = 0;
   std::vector<ScheduledKey> scheduled_;
@@ -73,4 +68,4 @@ class VgaDisplay : public Platform {
   std::deque<std::uint8_t> queue_;
 };
 
-}  // namespace platform
+}  // namespace vga

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-namespace platform {
+namespace vga {
 
 inline constexpr std::int64_t RefreshesPerSecond = 70;
 
@@ -37,4 +37,4 @@ class RefreshClock {
   std::uint64_t lastSlot_ = 0;
 };
 
-}  // namespace platform
+}  // namespace vga

@@ -1,8 +1,8 @@
-#include "key_translation.hpp"
+#include "display/window/key_translation.hpp"
 
 #include <array>
 
-namespace platform {
+namespace display {
 namespace {
 
 struct KeyCode {
@@ -77,4 +77,4 @@ std::vector<std::uint8_t> translateTextInput(std::string_view utf8) {
   return codes;
 }
 
-}  // namespace platform
+}  // namespace display

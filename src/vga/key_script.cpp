@@ -1,9 +1,9 @@
-#include "key_script.hpp"
+#include "vga/key_script.hpp"
 
 #include <array>
 #include <charconv>
 
-namespace record {
+namespace vga {
 namespace {
 
 struct NamedKey {
@@ -66,4 +66,4 @@ KeyScriptResult parseKeyScript(std::string_view script) {
   return result;
 }
 
-}  // namespace record
+}  // namespace vga
