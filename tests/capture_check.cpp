@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "picture/colour.hpp"
 #include "picture/letterbox.hpp"
 
 namespace capture {
@@ -24,8 +25,10 @@ std::uint8_t channel(std::uint32_t pixel, std::uint32_t mask) {
 using Colour = std::array<std::uint8_t, 3>;
 
 // Palette entries 3 and 5 of the picture, (0, 40, 60) and (0, 16, 48) in the DAC's six bits.
-constexpr Colour UpperSeparator = {0, 162, 243};
-constexpr Colour LowerSeparator = {0, 65, 194};
+constexpr Colour UpperSeparator = {picture::dacToByte(0), picture::dacToByte(40),
+                                   picture::dacToByte(60)};
+constexpr Colour LowerSeparator = {picture::dacToByte(0), picture::dacToByte(16),
+                                   picture::dacToByte(48)};
 
 // The colour itself, or the same colour dimmed: a machine too slow for 70 refreshes a second
 // may still be fading in when the window is captured.

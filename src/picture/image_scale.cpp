@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "picture/letterbox.hpp"
+
 namespace picture {
 namespace {
 
@@ -55,7 +57,7 @@ void blend(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t weight, s
 ImageSize displaySize(ImageSize source, std::size_t scale, Aspect aspect) {
   const std::size_t width = source.width * scale;
   if (aspect == Aspect::Square) return {width, source.height * scale};
-  return {width, (width * 3 + 2) / 4};
+  return {width, static_cast<std::size_t>(fourByThreeHeight(static_cast<std::int64_t>(width)))};
 }
 
 void scaleSharp(const RgbImage& source, ImageSize size, RgbImage& out) {

@@ -16,12 +16,6 @@ enum class Aspect : std::uint8_t {
   Square,     // 1:1 pixels
 };
 
-struct ImageSize {
-  std::size_t width = 0;
-  std::size_t height = 0;
-  bool operator==(const ImageSize&) const = default;
-};
-
 // The size a picture of `source` size is shown at: `scale` times its width, and a height that
 // makes it 4:3 or keeps its pixels square.
 ImageSize displaySize(ImageSize source, std::size_t scale, Aspect aspect);

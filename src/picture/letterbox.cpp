@@ -19,8 +19,14 @@ Size fitFourByThree(Size bounds) {
   // comparison must not overflow for any int.
   const std::int64_t w = bounds.width;
   const std::int64_t h = bounds.height;
-  if (w * 3 >= h * 4) return {static_cast<int>(h * 4 / 3), bounds.height};
-  return {bounds.width, static_cast<int>(w * 3 / 4)};
+  if (w * 3 >= h * 4) return {static_cast<int>(fourByThreeWidth(h)), bounds.height};
+  return {bounds.width, static_cast<int>(fourByThreeHeight(w))};
+}
+
+Size sharpFourByThree(Size bounds, int columns) {
+  if (columns <= 0) return fitFourByThree(bounds);
+  const int width = std::max(1, fitFourByThree(bounds).width / columns) * columns;
+  return {width, static_cast<int>(fourByThreeHeight(width))};
 }
 
 Letterbox letterbox(Size output, Size source, Size limit) {

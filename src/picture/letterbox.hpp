@@ -30,8 +30,21 @@ struct Letterbox {
   friend bool operator==(const Letterbox&, const Letterbox&) = default;
 };
 
+// The height of a 4:3 picture `width` pixels wide, and the width of one `height` high, rounded
+// down: the one rule for the shape of the VGA's monitor, whatever the mode's pixel count.
+constexpr std::int64_t fourByThreeHeight(std::int64_t width) {
+  return width * 3 / 4;
+}
+constexpr std::int64_t fourByThreeWidth(std::int64_t height) {
+  return height * 4 / 3;
+}
+
 // The largest 4:3 size that fits in `bounds`.
 Size fitFourByThree(Size bounds);
+
+// The largest 4:3 size in `bounds` whose width is a whole multiple of `columns` (at least one),
+// so that every one of a picture's columns is equally wide on a screen that cannot smooth.
+Size sharpFourByThree(Size bounds, int columns);
 
 Letterbox letterbox(Size output, Size source, Size limit);
 

@@ -2,27 +2,29 @@
 
 #include <emscripten.h>
 
+#include <chrono>
+#include <cmath>
 #include <iostream>
 
 #include "display/web/web_page.hpp"
+#include "picture/colour.hpp"
+#include "picture/letterbox.hpp"
+#include "picture/refresh_image.hpp"
 
 namespace display {
 namespace {
 
 using platform::Refresh;
 
-constexpr double RefreshMs = 1000.0 / 70.0;
-// Further behind than this (a hidden tab, a stalled page) the clock starts afresh rather than
-// racing through the missed refreshes.
-constexpr double MaxLagMs = 250.0;
-
 }  // namespace
 
 WebDisplay::WebDisplay(Options options)
-    : VgaDisplay(std::move(options.keys)), clock_(options.clock) {}
+    : VgaDisplay(std::move(options.keys)),
+      clockKind_(options.clock),
+      startMs_(emscripten_get_now()) {}
 
 bool WebDisplay::keyWaiting() {
-  if (clock_ == WebClock::RealTime) {
+  if (clockKind_ == WebClock::RealTime) {
     while (intro_page_key_waiting() != 0) typeKey(static_cast<std::uint8_t>(intro_page_take_key()));
   }
   return VgaDisplay::keyWaiting();
@@ -33,23 +35,28 @@ void WebDisplay::reportFailure(std::string_view message) {
 }
 
 void WebDisplay::awaitRefreshTime() {
-  if (clock_ == WebClock::Virtual) {
+  if (clockKind_ == WebClock::Virtual) {
     // Only to let the page breathe; the virtual clock does not wait.
     emscripten_sleep(0);
     return;
   }
-  const double now = emscripten_get_now();
-  if (nextRefreshMs_ == 0 || now - nextRefreshMs_ > MaxLagMs) nextRefreshMs_ = now;
-  nextRefreshMs_ += RefreshMs;
-  const double wait = nextRefreshMs_ - now;
-  // Always yield, even when late, so the browser can show the refresh and deliver keys.
-  emscripten_sleep(wait > 0 ? static_cast<unsigned>(wait) : 0);
+  const auto sinceStart = [this] {
+    return vga::RefreshClock::Duration(
+        std::llround((emscripten_get_now() - startMs_) * 1'000'000.0));
+  };
+  const vga::RefreshClock::Retrace retrace = clock_.next(sinceStart());
+  presentRetrace_ = retrace.present;
+  // Always yield, even when late, so the browser can show the refresh and deliver keys. The
+  // page's timers only run late, so waiting whole milliseconds up never comes early.
+  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(retrace.at - sinceStart());
+  emscripten_sleep(wait.count() > 0 ? static_cast<unsigned>(wait.count()) : 0);
 }
 
 void WebDisplay::refreshShown(const Refresh& refresh) {
-  draw(refresh);
-  intro_page_refresh_shown(static_cast<std::uint32_t>(refresh.number), refresh.mode,
-                           refreshDigest(refresh));
+  // A late retrace is dropped from the canvas only, as in the window.
+  if (clockKind_ == WebClock::Virtual || presentRetrace_) draw(refresh);
+  intro_page_refresh_shown(static_cast<std::uint32_t>(refresh.number), refresh.mode);
+  if (clockKind_ == WebClock::Virtual) intro_page_refresh_digest(refreshDigest(refresh));
 }
 
 void WebDisplay::endRun(std::uint8_t /*code*/) {
@@ -57,19 +64,11 @@ void WebDisplay::endRun(std::uint8_t /*code*/) {
 }
 
 void WebDisplay::draw(const Refresh& refresh) {
-  picture::renderRefresh(refresh, image_);
-  const std::size_t pixels = image_.width * image_.height;
-  rgba_.resize(pixels * 4);
-  const std::uint8_t* src = image_.rgb.data();
-  std::uint8_t* dst = rgba_.data();
-  for (std::size_t i = 0; i < pixels; ++i) {
-    *dst++ = *src++;
-    *dst++ = *src++;
-    *dst++ = *src++;
-    *dst++ = 255;
-  }
-  intro_page_present(rgba_.data(), static_cast<std::uint32_t>(image_.width),
-                     static_cast<std::uint32_t>(image_.height));
+  const picture::ImageSize size = picture::refreshSize(refresh.mode);
+  rgba_.resize(size.width * size.height * 4);
+  picture::writePixels(refresh, picture::PixelFormat::Rgba, {rgba_.data(), size.width * 4});
+  intro_page_present(rgba_.data(), static_cast<std::uint32_t>(size.width),
+                     static_cast<std::uint32_t>(size.height));
 }
 
 std::uint32_t refreshDigest(const Refresh& refresh) {
@@ -82,3 +81,18 @@ std::uint32_t refreshDigest(const Refresh& refresh) {
 }
 
 }  // namespace display
+
+// What the page asks of the program, so that it shares the picture's rules rather than
+// repeating them.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int intro_dac_to_byte(int value) {
+  return picture::dacToByte(static_cast<std::uint8_t>(value));
+}
+
+EMSCRIPTEN_KEEPALIVE int intro_screen_width(int roomWidth, int roomHeight) {
+  return picture::sharpFourByThree({roomWidth, roomHeight}, static_cast<int>(platform::ScreenWidth))
+      .width;
+}
+
+}  // extern "C"

@@ -1,15 +1,16 @@
 #pragma once
 // The display of the web page: every refresh is drawn on the page's canvas, keys come from the
-// page's key events, and the 70 Hz refresh clock from the page's timer. Waiting yields to the
-// browser, so the intro's blocking loops run unchanged.
+// page's key events, and the 70 Hz refresh clock runs on the page's time. Waiting yields to
+// the browser, so the intro's blocking loops run unchanged.
 //
 // With the virtual clock the display keeps no time and takes its keys from a schedule, as the
-// headless display does, so a run in the page can be compared refresh by refresh.
+// headless display does, and it hands the page a digest of every refresh, so that a run in
+// the page can be compared refresh by refresh.
 
 #include <cstdint>
 #include <vector>
 
-#include "picture/refresh_image.hpp"
+#include "vga/refresh_clock.hpp"
 #include "vga/vga_display.hpp"
 
 namespace display {
@@ -37,9 +38,11 @@ class WebDisplay final : public vga::VgaDisplay {
  private:
   void draw(const platform::Refresh& refresh);
 
-  WebClock clock_;
-  double nextRefreshMs_ = 0;
-  picture::RgbImage image_;
+  WebClock clockKind_;
+  vga::RefreshClock clock_;
+  double startMs_;
+  bool presentRetrace_ = true;
+  // The canvas's ImageData is a view of this memory, so pixels are written once, here.
   std::vector<std::uint8_t> rgba_;
 };
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "display/window/key_translation.hpp"
+#include "picture/refresh_image.hpp"
 
 namespace display {
 namespace {
@@ -37,6 +38,18 @@ bool waylandReachable() {
   return (runtimeDir != nullptr && *runtimeDir != '\0') || (display != nullptr && *display != '\0');
 }
 
+void sleepUntil(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return;
+    if (deadline - now > SpinMargin) {
+      std::this_thread::sleep_for(deadline - now - SpinMargin);
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
 // Starts SDL's video on the first driver that shows a picture, in SDL's order of preference.
 bool startRealDriver() {
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
@@ -48,11 +61,6 @@ bool startRealDriver() {
   return false;
 }
 
-std::string noDisplay() {
-  return "intro: no display found; capture the intro instead with intro-record --gif or "
-         "--video (see intro-record --help)";
-}
-
 Size desktopSize() {
   SDL_Rect usable;
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) return {usable.w, usable.h};
@@ -61,64 +69,76 @@ Size desktopSize() {
   return {1280, 960};
 }
 
-}  // namespace
-
-std::unique_ptr<WindowDisplay> WindowDisplay::open(std::string& error) {
-  // A driver the person named is used as it is, stand-in or not.
-  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  const std::string requested = hint != nullptr ? hint : "";
+sdl::Session startVideo() {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (!requested.empty()) {
+  // A driver the person named is used as it is, stand-in or not.
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (hint != nullptr && *hint != '\0') {
+    const std::string requested = hint;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      error = "intro: cannot start the video driver \"" + requested + "\": " + SDL_GetError();
-      return nullptr;
+      throw DisplayError("intro: cannot start the video driver \"" + requested +
+                         "\": " + SDL_GetError());
     }
   } else if (!startRealDriver()) {
-    error = noDisplay();
-    return nullptr;
+    throw DisplayError(
+        "intro: no display found; capture the intro instead with intro-record --gif or "
+        "--video (see intro-record --help)");
   }
-  const Size size = picture::defaultWindowSize(desktopSize());
-  SDL_Window* window =
-      SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                       size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window == nullptr) {
-    error = std::string("intro: cannot open the window: ") + SDL_GetError();
-    SDL_Quit();
-    return nullptr;
-  }
-  SDL_SetWindowMinimumSize(window, 160, 120);
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE);
-  if (renderer == nullptr) renderer = SDL_CreateRenderer(window, -1, 0);
-  if (renderer == nullptr) {
-    error = std::string("intro: cannot draw in the window: ") + SDL_GetError();
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return nullptr;
-  }
-  return std::unique_ptr<WindowDisplay>(new WindowDisplay(window, renderer));
+  return sdl::Session();
 }
 
-WindowDisplay::WindowDisplay(SDL_Window* window, SDL_Renderer* renderer)
-    : VgaDisplay({}), start_(Clock::now()), window_(window), renderer_(renderer) {
+sdl::Window openWindow() {
+  const Size size = picture::defaultWindowSize(desktopSize());
+  sdl::Window window(SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      size.width, size.height,
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!window) throw DisplayError(std::string("intro: cannot open the window: ") + SDL_GetError());
+  SDL_SetWindowMinimumSize(window.get(), 160, 120);
+  return window;
+}
+
+sdl::Renderer openRenderer(SDL_Window* window) {
+  sdl::Renderer renderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE));
+  if (!renderer) renderer.reset(SDL_CreateRenderer(window, -1, 0));
+  if (!renderer) {
+    throw DisplayError(std::string("intro: cannot draw in the window: ") + SDL_GetError());
+  }
+  return renderer;
+}
+
+// Makes a texture anew when the size it must have changes; null when SDL cannot.
+void fitTexture(SDL_Renderer* renderer, sdl::Texture& texture, Size& size, Size wanted, int access,
+                SDL_ScaleMode scaling) {
+  if (texture && size == wanted) return;
+  texture.reset(
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, access, wanted.width, wanted.height));
+  if (texture) SDL_SetTextureScaleMode(texture.get(), scaling);
+  size = wanted;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowDisplay> WindowDisplay::open() {
+  return std::unique_ptr<WindowDisplay>(new WindowDisplay());
+}
+
+WindowDisplay::WindowDisplay()
+    : VgaDisplay({}),
+      session_(startVideo()),
+      window_(openWindow()),
+      renderer_(openRenderer(window_.get())),
+      start_(Clock::now()) {
   SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+  if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
     renderTargets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
     if (info.max_texture_width > 0) textureLimit_.width = info.max_texture_width;
     if (info.max_texture_height > 0) textureLimit_.height = info.max_texture_height;
   }
   SDL_StartTextInput();
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
-}
-
-WindowDisplay::~WindowDisplay() {
-  if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
-  if (source_ != nullptr) SDL_DestroyTexture(source_);
-  SDL_DestroyRenderer(renderer_);
-  SDL_DestroyWindow(window_);
-  SDL_Quit();
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  SDL_RenderPresent(renderer_.get());
 }
 
 bool WindowDisplay::keyWaiting() {
@@ -179,61 +199,43 @@ void WindowDisplay::refreshShown(const Refresh& refresh) {
 }
 
 void WindowDisplay::present(const Refresh& refresh) {
-  picture::renderRefresh(refresh, image_);
-  const Size source{static_cast<int>(image_.width), static_cast<int>(image_.height)};
-  if (source_ == nullptr || !(sourceSize_ == source)) {
-    if (source_ != nullptr) SDL_DestroyTexture(source_);
-    source_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                source.width, source.height);
-    if (source_ == nullptr) return;
-    SDL_SetTextureScaleMode(source_, SDL_ScaleModeNearest);
-    sourceSize_ = source;
-  }
-  SDL_UpdateTexture(source_, nullptr, image_.rgb.data(), source.width * 3);
+  const picture::ImageSize size = picture::refreshSize(refresh.mode);
+  const Size source{static_cast<int>(size.width), static_cast<int>(size.height)};
+  fitTexture(renderer_.get(), source_, sourceSize_, source, SDL_TEXTUREACCESS_STREAMING,
+             SDL_ScaleModeNearest);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!source_ || SDL_LockTexture(source_.get(), nullptr, &pixels, &pitch) != 0) return;
+  picture::writePixels(refresh, picture::PixelFormat::Argb,
+                       {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch)});
+  SDL_UnlockTexture(source_.get());
 
   Size output;
-  SDL_GetRendererOutputSize(renderer_, &output.width, &output.height);
+  SDL_GetRendererOutputSize(renderer_.get(), &output.width, &output.height);
   const picture::Letterbox box = picture::letterbox(output, source, textureLimit_);
-  const SDL_Rect picture{box.picture.x, box.picture.y, box.picture.width, box.picture.height};
+  const SDL_Rect area{box.picture.x, box.picture.y, box.picture.width, box.picture.height};
 
   // Sharp pixels, smooth shape: a whole-factor nearest-neighbour upscale, then a smooth
   // stretch to the 4:3 area.
-  SDL_Texture* shown = source_;
+  SDL_Texture* shown = source_.get();
   if (renderTargets_) {
-    if (upscaled_ == nullptr || !(upscaledSize_ == box.upscaled)) {
-      if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
-      upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                    box.upscaled.width, box.upscaled.height);
-      if (upscaled_ != nullptr) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
-      upscaledSize_ = box.upscaled;
-    }
-    if (upscaled_ != nullptr && SDL_SetRenderTarget(renderer_, upscaled_) == 0) {
-      SDL_RenderCopy(renderer_, source_, nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_, nullptr);
-      shown = upscaled_;
+    fitTexture(renderer_.get(), upscaled_, upscaledSize_, box.upscaled, SDL_TEXTUREACCESS_TARGET,
+               SDL_ScaleModeLinear);
+    if (upscaled_ && SDL_SetRenderTarget(renderer_.get(), upscaled_.get()) == 0) {
+      SDL_RenderCopy(renderer_.get(), source_.get(), nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_.get(), nullptr);
+      shown = upscaled_.get();
     }
   }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (picture.w > 0 && picture.h > 0) SDL_RenderCopy(renderer_, shown, nullptr, &picture);
-  SDL_RenderPresent(renderer_);
-}
-
-void WindowDisplay::sleepUntil(Clock::time_point deadline) {
-  for (;;) {
-    const Clock::time_point now = Clock::now();
-    if (now >= deadline) return;
-    if (deadline - now > SpinMargin) {
-      std::this_thread::sleep_for(deadline - now - SpinMargin);
-    } else {
-      std::this_thread::yield();
-    }
-  }
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  if (area.w > 0 && area.h > 0) SDL_RenderCopy(renderer_.get(), shown, nullptr, &area);
+  SDL_RenderPresent(renderer_.get());
 }
 
 void WindowDisplay::toggleFullScreen() {
-  const bool fullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  const bool fullScreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_.get(), fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_ShowCursor(fullScreen ? SDL_ENABLE : SDL_DISABLE);
 }
 

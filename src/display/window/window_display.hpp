@@ -1,20 +1,15 @@
 #pragma once
-// The intro in a desktop window through SDL2, paced by a 70 Hz refresh clock in real time.
+// The intro in a desktop window through SDL2, paced by the 70 Hz refresh clock in real time.
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <string>
 
+#include "display/display_error.hpp"
+#include "display/window/sdl_handles.hpp"
 #include "picture/letterbox.hpp"
-#include "picture/refresh_image.hpp"
-#include "platform/platform.hpp"
 #include "vga/refresh_clock.hpp"
 #include "vga/vga_display.hpp"
-
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace display {
 
@@ -22,13 +17,10 @@ inline constexpr const char* WindowTitle = "VGA intro";
 
 class WindowDisplay final : public vga::VgaDisplay {
  public:
-  // Opens the window, or gives null and a one-line reason in `error`. Without a display (SDL
-  // found only its offscreen or dummy drivers and none was asked for) the reason says how to
-  // capture the intro instead.
-  static std::unique_ptr<WindowDisplay> open(std::string& error);
-  ~WindowDisplay() override;
-  WindowDisplay(const WindowDisplay&) = delete;
-  WindowDisplay& operator=(const WindowDisplay&) = delete;
+  // Opens the window, or throws DisplayError with the reason. Without a display (SDL found
+  // only its offscreen or dummy drivers and none was asked for) the reason says how to capture
+  // the intro instead.
+  static std::unique_ptr<WindowDisplay> open();
 
   // Closing the window, SIGINT and SIGTERM throw ProgramExit{0} from the waits and polls.
   bool keyWaiting() override;
@@ -44,25 +36,27 @@ class WindowDisplay final : public vga::VgaDisplay {
  private:
   using Clock = std::chrono::steady_clock;
 
-  WindowDisplay(SDL_Window* window, SDL_Renderer* renderer);
+  WindowDisplay();
   void pumpEvents();
   void present(const platform::Refresh& refresh);
-  void sleepUntil(Clock::time_point deadline);
   void toggleFullScreen();
+
+  // Declared in the order of making; released in reverse.
+  sdl::Session session_;
+  sdl::Window window_;
+  sdl::Renderer renderer_;
+  // The refresh's own pixels, written straight into the texture's memory.
+  sdl::Texture source_;
+  picture::Size sourceSize_;
+  // Its whole-factor upscale, where the renderer can draw into textures.
+  sdl::Texture upscaled_;
+  picture::Size upscaledSize_;
+  bool renderTargets_ = false;
+  picture::Size textureLimit_{4096, 4096};
 
   vga::RefreshClock clock_;
   Clock::time_point start_;
   bool presentRetrace_ = true;
-  picture::RgbImage image_;
-
-  SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  bool renderTargets_ = false;
-  picture::Size textureLimit_{4096, 4096};
-  SDL_Texture* source_ = nullptr;
-  picture::Size sourceSize_;
-  SDL_Texture* upscaled_ = nullptr;
-  picture::Size upscaledSize_;
 };
 
 }  // namespace display
