@@ -3,41 +3,8 @@
 #include <string>
 
 #include "options.hpp"
-#include "vga/key_script.hpp"
 
 namespace {
-
-TEST(KeyScript, ParsesTokensInOrderWithNamedKeys) {
-  const vga::KeyScriptResult r = vga::parseKeyScript("0:+  65:Space 65:Enter 300:Esc 9:F5 9::");
-  ASSERT_TRUE(r.error.empty()) << r.error;
-  ASSERT_EQ(r.keys.size(), 6U);
-  const std::vector<std::pair<std::uint64_t, std::uint8_t>> expected = {
-      {0, '+'}, {65, 0x20}, {65, 0x0D}, {300, 0x1B}, {9, 0}, {9, ':'}};
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(r.keys[i].afterRefresh, expected[i].first) << i;
-    EXPECT_EQ(r.keys[i].code, expected[i].second) << i;
-  }
-}
-
-TEST(KeyScript, NamesEveryKeyOfTheTable) {
-  const std::vector<std::pair<std::string, int>> keys = {
-      {"Space", 0x20}, {"Enter", 0x0D}, {"Esc", 0x1B}, {"Tab", 0x09}, {"Backspace", 0x08},
-      {"F1", 0},       {"F12", 0},      {"Up", 0},     {"Down", 0},   {"Left", 0},
-      {"Right", 0},    {"Home", 0},     {"End", 0},    {"a", 'a'},    {"~", '~'}};
-  for (const auto& [name, code] : keys) {
-    const auto parsed = vga::keyCode(name);
-    ASSERT_TRUE(parsed.has_value()) << name;
-    EXPECT_EQ(*parsed, code) << name;
-  }
-}
-
-TEST(KeyScript, RefusesABadTokenAndNamesIt) {
-  for (const std::string bad : {"12", "x:+", ":+", "5:", "5:Spacebar", "-1:+", "5:F13", "5:ab"}) {
-    const vga::KeyScriptResult r = vga::parseKeyScript("1:+ " + bad + " 2:-");
-    EXPECT_TRUE(r.keys.empty()) << bad;
-    EXPECT_NE(r.error.find("\"" + bad + "\""), std::string::npos) << r.error;
-  }
-}
 
 TEST(Selection, ParsesNumbersAndRanges) {
   std::string error;

@@ -1,6 +1,7 @@
+// The window display's own parts: SDL's keys as keystrokes, and the check of its captures
+// that the end-to-end test uses.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,7 +11,6 @@
 #include "display/window/key_translation.hpp"
 #include "picture/letterbox.hpp"
 #include "picture/refresh_image.hpp"
-#include "vga/refresh_clock.hpp"
 
 namespace {
 
@@ -82,102 +82,6 @@ TEST(KeyTranslation, TextInputGivesPrintableCharactersInOrder) {
   };
   for (const auto& [text, codes] : cases) {
     EXPECT_EQ(display::translateTextInput(text), codes) << '"' << text << '"';
-  }
-}
-
-TEST(Letterbox, FillsTheLargestCentred4By3AreaAndUpscalesByWholeFactors) {
-  using picture::Letterbox;
-  struct Case {
-    picture::Size output;
-    picture::Size source;
-    Letterbox expected;
-  };
-  constexpr picture::Size limit{16384, 16384};
-  const std::vector<Case> cases = {
-      // 4:3 windows fill exactly; 320 x 200 needs 4 x 4.8 there: 4 x 5 is the nearest above.
-      {{1280, 960}, {320, 200}, {{0, 0, 1280, 960}, {1280, 1000}}},
-      {{640, 480}, {320, 200}, {{0, 0, 640, 480}, {640, 600}}},
-      {{1280, 960}, {720, 400}, {{0, 0, 1280, 960}, {1440, 1200}}},
-      // Wider than 4:3: black bars left and right.
-      {{1920, 1080}, {320, 200}, {{240, 0, 1440, 1080}, {1600, 1200}}},
-      {{1500, 960}, {320, 200}, {{110, 0, 1280, 960}, {1280, 1000}}},
-      // Taller: bars above and below; an odd leftover leaves the extra pixel below.
-      {{800, 801}, {320, 200}, {{0, 100, 800, 600}, {960, 600}}},
-      // Smaller than the source: no upscale, the stretch shrinks it.
-      {{200, 150}, {320, 200}, {{0, 0, 200, 150}, {320, 200}}},
-      // Minimised: nothing to draw.
-      {{0, 0}, {320, 200}, {{0, 0, 0, 0}, {320, 200}}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(picture::letterbox(c.output, c.source, limit), c.expected)
-        << c.output.width << " x " << c.output.height << " showing " << c.source.width << " x "
-        << c.source.height;
-  }
-  EXPECT_EQ(picture::letterbox({3840, 2880}, {720, 400}, {2048, 2048}).upscaled,
-            (picture::Size{1440, 2000}))
-      << "the upscale stays within the renderer's texture size";
-}
-
-TEST(Letterbox, DefaultWindowIs1280By960OrWhatFitsTheDesktop) {
-  EXPECT_EQ(picture::defaultWindowSize({1920, 1080}), (picture::Size{1280, 960}));
-  EXPECT_EQ(picture::defaultWindowSize({1280, 960}), (picture::Size{1280, 960}));
-  EXPECT_EQ(picture::defaultWindowSize({1366, 740}), (picture::Size{986, 740}));
-  EXPECT_EQ(picture::defaultWindowSize({1024, 1280}), (picture::Size{1024, 768}));
-}
-
-using std::chrono::microseconds;
-using std::chrono::milliseconds;
-using vga::RefreshClock;
-
-TEST(RefreshClock, WaitsForTheNextRetraceOrSkipsThoseAlreadyMissed) {
-  struct Step {
-    const char* what;
-    RefreshClock::Duration now;
-    std::uint64_t slot;
-    bool present;
-  };
-  // Retrace n begins at n / 70 s: 14.29 ms, 28.57 ms, 42.86 ms, ...
-  const std::vector<Step> steps = {
-      {"early: waits for retrace 1", milliseconds(1), 1, true},
-      {"on time for retrace 2", milliseconds(20), 2, true},
-      {"a little late for 3: still shown", microseconds(43'500), 3, true},
-      {"late for 4 by half a refresh: dropped", microseconds(64'300), 4, false},
-      {"the next one is waited for again", microseconds(64'400), 5, true},
-      {"a stall past 6 to 9: resumes at 9", microseconds(129'000), 9, true},
-      {"a stall ending late in 20: dropped", microseconds(295'000), 20, false},
-      {"then on the grid again", microseconds(296'000), 21, true},
-  };
-  RefreshClock clock;
-  for (const Step& step : steps) {
-    const RefreshClock::Retrace retrace = clock.next(step.now);
-    EXPECT_EQ(retrace.slot, step.slot) << step.what;
-    EXPECT_EQ(retrace.at, RefreshClock::slotTime(step.slot)) << step.what;
-    EXPECT_EQ(retrace.present, step.present) << step.what;
-  }
-  EXPECT_EQ(RefreshClock::slotTime(70), std::chrono::seconds(1)) << "exact over a second";
-}
-
-TEST(RefreshClock, NeverRunsFasterThan70ASecondWhateverTheFramesCost) {
-  // Frames of uneven cost, some far longer than a refresh; each refresh happens when its
-  // retrace begins, or at once when that has passed.
-  const std::vector<microseconds> costs = {microseconds(300),    microseconds(9'000),
-                                           microseconds(15'000), microseconds(40'000),
-                                           microseconds(2'000),  microseconds(250'000)};
-  RefreshClock clock;
-  RefreshClock::Duration now{};
-  std::vector<RefreshClock::Duration> shown;
-  std::uint64_t previousSlot = 0;
-  for (int i = 0; i < 600; ++i) {
-    now += costs[static_cast<std::size_t>(i) % costs.size()];
-    const RefreshClock::Retrace retrace = clock.next(now);
-    ASSERT_GT(retrace.slot, previousSlot) << "one refresh per retrace at most";
-    previousSlot = retrace.slot;
-    if (retrace.at > now) now = retrace.at;
-    shown.push_back(now);
-  }
-  // Catching up by running through the missed retraces would bunch refreshes after a stall.
-  for (std::size_t i = 0; i + 2 < shown.size(); ++i) {
-    ASSERT_GE(shown[i + 2] - shown[i], RefreshClock::slotTime(1)) << "refresh " << i;
   }
 }
 
