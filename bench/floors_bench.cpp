@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -27,5 +28,16 @@ void BM_Floor_Copy6080(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Floor_Copy6080);
+
+// The output of one refresh as 32-bit pixels: the 256-colour mode's and the text mode's.
+void BM_Floor_Fill(benchmark::State& state) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::fill(buffer.begin(), buffer.end(), std::uint8_t{0xFF});
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_Floor_Fill)->Arg(320 * 200 * 4)->Arg(720 * 400 * 4);
 
 }  // namespace

@@ -1,13 +1,13 @@
 // Whole main-loop frames on the headless display, as the intro runs them.
 #include <benchmark/benchmark.h>
 
+#include "display/headless/headless_display.hpp"
 #include "frame/intro.hpp"
-#include "platform/headless_display.hpp"
 
 namespace {
 
 void BM_MainLoopFrame(benchmark::State& state) {
-  platform::HeadlessDisplay display;
+  display::HeadlessDisplay display;
   frame::Intro intro(display);
   intro.startUp();
   // The detail keys are '1' to '4' for levels 0 to 3.

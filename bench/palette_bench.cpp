@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "display/headless/headless_display.hpp"
 #include "palette/colour_swing.hpp"
 #include "palette/fader.hpp"
-#include "platform/headless_display.hpp"
 
 namespace {
 
@@ -18,7 +18,7 @@ platform::Palette benchPalette() {
 }
 
 void BM_Palette_ColourSwingFrame(benchmark::State& state) {
-  platform::HeadlessDisplay display;
+  display::HeadlessDisplay display;
   palette::Fader fader(display);
   palette::ColourSwing swing(fader, display);
   fader.BasePalette = benchPalette();
@@ -34,7 +34,7 @@ void BM_Palette_ColourSwingFrame(benchmark::State& state) {
 BENCHMARK(BM_Palette_ColourSwingFrame);
 
 void BM_Palette_FadeStep(benchmark::State& state) {
-  platform::HeadlessDisplay display;
+  display::HeadlessDisplay display;
   palette::Fader fader(display);
   fader.BasePalette = benchPalette();
   fader.prepareFade();

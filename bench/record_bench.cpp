@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "display/headless/headless_display.hpp"
 #include "frame/intro.hpp"
 #include "options.hpp"
-#include "platform/headless_display.hpp"
-#include "platform/image_scale.hpp"
-#include "platform/refresh_image.hpp"
+#include "picture/image_scale.hpp"
+#include "picture/refresh_image.hpp"
 #include "png_writer.hpp"
 #include "recorder.hpp"
 #include "video_output.hpp"
@@ -53,16 +53,16 @@ struct Captured {
 const std::vector<Captured>& runRefreshes() {
   static const std::vector<Captured> refreshes = [] {
     std::vector<Captured> all;
-    platform::HeadlessDisplay::Options options;
+    display::HeadlessDisplay::Options options;
     options.refreshLimit = Refreshes;
-    platform::HeadlessDisplay display(std::move(options));
+    display::HeadlessDisplay display(std::move(options));
     display.setRefreshListener([&](const platform::Refresh& r) {
       all.push_back({r.number, r.mode, {r.pixels.begin(), r.pixels.end()}, r.palette});
     });
     try {
       frame::Intro intro(display);
       intro.run();
-    } catch (const platform::RefreshLimitReached&) {
+    } catch (const display::RefreshLimitReached&) {
     }
     return all;
   }();
@@ -104,18 +104,18 @@ int discard(GifFileType*, const GifByteType*, int length) {
 }
 
 // Every second refresh stretched to the GIF's size and stored whole, on one thread.
-double gifFloor(platform::ImageSize size) {
+double gifFloor(picture::ImageSize size) {
   return secondsOf([size] {
     int error = 0;
     GifFileType* gif = EGifOpen(nullptr, discard, &error);
     ColorMapObject* map = GifMakeMapObject(256, nullptr);
     EGifPutScreenDesc(gif, static_cast<int>(size.width), static_cast<int>(size.height), 8, 0, map);
-    platform::IndexedImage indexed;
+    picture::IndexedImage indexed;
     std::vector<std::uint8_t> pixels;
     const std::vector<Captured>& all = runRefreshes();
     for (std::size_t i = 0; i < all.size(); i += 2) {
-      platform::indexRefresh(all[i].refresh(), indexed);
-      platform::scaleNearest(indexed.pixels, {indexed.width, indexed.height}, size, pixels);
+      picture::indexRefresh(all[i].refresh(), indexed);
+      picture::scaleNearest(indexed.pixels, {indexed.width, indexed.height}, size, pixels);
       EGifPutImageDesc(gif, 0, 0, static_cast<int>(size.width), static_cast<int>(size.height),
                        false, map);
       for (std::size_t y = 0; y < size.height; ++y) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fixture_font.hpp"
 #include "resources/data/scroll_text.hpp"
 #include "resources/font.hpp"
 #include "resources/resource_block.hpp"
@@ -19,23 +20,19 @@ namespace {
 
 // A font whose glyphs are all opaque shades, so every glyph pixel is written: the dearest
 // case for the blitter, whatever the built-in glyphs look like.
-std::vector<std::uint8_t> shadedFont() {
-  std::vector<std::uint8_t> bytes(resources::FontBytes, 0);
-  const std::string_view signature = "VGACHR";
-  std::copy(signature.begin(), signature.end(), bytes.begin());
-  bytes[6] = 15;
-  bytes[7] = 19;
-  bytes[8] = 66;
-  for (std::size_t i = resources::GlyphsOffset + 285; i < bytes.size(); ++i) {
-    bytes[i] = static_cast<std::uint8_t>(1 + i % 7);
+struct ShadedFont : testing_support::FixtureFont {
+  ShadedFont() {
+    for (std::uint8_t g = 1; g < 66; ++g) {
+      fill(g, [g](std::size_t r, std::size_t c) {
+        return static_cast<std::uint8_t>(1 + (resources::GlyphsOffset + g * 285 + r * 15 + c) % 7);
+      });
+    }
   }
-  return bytes;
-}
+};
 
 void BM_ScrollerFrame_Level3(benchmark::State& state) {
-  const std::vector<std::uint8_t> fontBytes = shadedFont();
-  resources::Font font(fontBytes);
-  font.readFontHeader();
+  ShadedFont shaded;
+  resources::Font& font = shaded.font();
   scroller::DepthWave wave;
   wave.buildDepthRing();
   auto screen = std::make_unique<scroller::VirtualScreen>();
@@ -55,9 +52,8 @@ BENCHMARK(BM_ScrollerFrame_Level3);
 
 // One glyph at a depth of the wave's range, for reading the frame's figure per glyph.
 void BM_DrawGlyphScaled(benchmark::State& state) {
-  const std::vector<std::uint8_t> fontBytes = shadedFont();
-  resources::Font font(fontBytes);
-  font.readFontHeader();
+  ShadedFont shaded;
+  resources::Font& font = shaded.font();
   auto screen = std::make_unique<scroller::VirtualScreen>();
   const auto depth = static_cast<std::uint16_t>(state.range(0));
   for (auto _ : state) {

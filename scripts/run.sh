@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 
-ensure_packages "${BUILD_PACKAGES[@]}"
+require_packages "${BUILD_PACKAGES[@]}"
 
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(build_jobs)" --target intro

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Builds the intro and runs every test. With --sanitize: the same under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Warnings are errors when CI is set.
+# Builds the intro and runs every test, warnings as errors as in CI. With --sanitize: the same
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+require_packages "${BUILD_PACKAGES[@]}"
+offer_packages "${TEST_PACKAGES[@]}"
 
 preset=default
-[ "${CI:-}" = "true" ] && preset=ci
 [ "${1:-}" = "--sanitize" ] && preset=sanitize
 
 cmake --preset "$preset" >/dev/null

@@ -10,10 +10,10 @@
 
 namespace {
 
-using platform::ScheduledKey;
 using testing_support::FrameSnapshot;
 using testing_support::IntroRun;
 using testing_support::runIntro;
+using vga::ScheduledKey;
 
 constexpr std::uint64_t FirstMainLoopRefresh = 129;
 
@@ -80,25 +80,25 @@ TEST(Run, EveryMainLoopFrameIsOneRefreshAtEveryDetailLevel) {
 }
 
 TEST(Run, KeyHelpStandsOnTheTextScreenDuringTheTextFade) {
-  platform::HeadlessDisplay display;
+  display::HeadlessDisplay display;
   std::vector<std::string> rows;
   display.setRefreshListener([&](const platform::Refresh& refresh) {
     if (refresh.number != 1) return;
-    for (std::size_t r = 0; r < platform::TextRows; ++r) {
+    for (std::size_t r = 0; r < vga::TextRows; ++r) {
       std::string row;
-      for (std::size_t c = 0; c < platform::TextColumns; ++c) {
-        row += static_cast<char>(refresh.pixels[(r * platform::TextColumns + c) * 2]);
+      for (std::size_t c = 0; c < vga::TextColumns; ++c) {
+        row += static_cast<char>(refresh.pixels[(r * vga::TextColumns + c) * 2]);
       }
       rows.push_back(row);
     }
-    throw platform::RefreshLimitReached{};
+    throw display::RefreshLimitReached{};
   });
   frame::Intro intro(display);
-  EXPECT_THROW(intro.run(), platform::RefreshLimitReached);
-  ASSERT_EQ(rows.size(), platform::TextRows);
+  EXPECT_THROW(intro.run(), display::RefreshLimitReached);
+  ASSERT_EQ(rows.size(), vga::TextRows);
   EXPECT_EQ(rows[1].substr(0, 34), "  KEYS:  +/- Change scroll speed  ");
   EXPECT_EQ(rows[7].substr(0, 34), " This version should work better. ");
-  for (std::size_t r = 9; r < platform::TextRows; ++r) {
+  for (std::size_t r = 9; r < vga::TextRows; ++r) {
     EXPECT_EQ(rows[r], std::string(80, ' ')) << r;
   }
   EXPECT_EQ(display.textScreen().cursorRow(), 9U);
@@ -233,7 +233,7 @@ TEST(Keys, OneClearsRows185To199EveryTimeItIsPressed) {
   std::vector<std::uint64_t> checked;
   testing_support::runIntro(
       keys, 180,
-      [&](const frame::IntroState&, platform::HeadlessDisplay& display) {
+      [&](const frame::IntroState&, display::HeadlessDisplay& display) {
         const std::uint64_t r = display.refreshCount();
         if (r != 150 && r != 170) return;
         const auto& vm = display.videoMemory();
@@ -244,7 +244,7 @@ TEST(Keys, OneClearsRows185To199EveryTimeItIsPressed) {
         EXPECT_NE(vm[200 * 320 + 5], 0) << "the hidden rows are not cleared";
         checked.push_back(r);
       },
-      [](const platform::Refresh& refresh, platform::HeadlessDisplay& display) {
+      [](const platform::Refresh& refresh, display::HeadlessDisplay& display) {
         // Dirty the rows right before the frame's key poll.
         if (refresh.number == 150 || refresh.number == 170) {
           auto& vm = display.videoMemory();

@@ -25,7 +25,7 @@
 
 #include "files.hpp"
 #include "packer.hpp"
-#include "platform/refresh_image.hpp"
+#include "picture/refresh_image.hpp"
 #include "png_reader.hpp"
 #include "resources/resource_block.hpp"
 
@@ -103,8 +103,8 @@ std::vector<png_color> exportedColours() {
   const packer::Palette palette = packer::builtinPalette();
   std::vector<png_color> colours(256);
   for (std::size_t i = 0; i < colours.size(); ++i) {
-    colours[i] = {platform::dacToByte(palette[i * 3]), platform::dacToByte(palette[i * 3 + 1]),
-                  platform::dacToByte(palette[i * 3 + 2])};
+    colours[i] = {picture::dacToByte(palette[i * 3]), picture::dacToByte(palette[i * 3 + 1]),
+                  picture::dacToByte(palette[i * 3 + 2])};
   }
   return colours;
 }

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "display/headless/headless_display.hpp"
 #include "intro_run.hpp"
 #include "palette/colour_swing.hpp"
 #include "palette/fader.hpp"
-#include "platform/headless_display.hpp"
-#include "platform/text_screen.hpp"
+#include "vga/text_screen.hpp"
 
 namespace {
 
@@ -111,7 +111,7 @@ Palette swingBasePalette() {
 
 class FaderTest : public ::testing::Test {
  protected:
-  platform::HeadlessDisplay display;
+  display::HeadlessDisplay display;
   palette::Fader fader{display};
 };
 
@@ -192,7 +192,7 @@ class FadeChangeSteps : public ::testing::TestWithParam<ChangeSteps> {};
 TEST_P(FadeChangeSteps, ComponentMovesOnTheseStepsInBothDirections) {
   const ChangeSteps& c = GetParam();
   for (const bool fadeIn : {true, false}) {
-    platform::HeadlessDisplay display;
+    display::HeadlessDisplay display;
     palette::Fader fader(display);
     fader.BasePalette.fill(c.value);
     fader.CurrentPalette.fill(fadeIn ? 0 : c.value);
@@ -226,7 +226,7 @@ class SwingTest : public ::testing::Test {
     std::fill_n(fader.CurrentPalette.begin() + SwingFirstComponent, 48, std::uint8_t{0});
   }
 
-  platform::HeadlessDisplay display;
+  display::HeadlessDisplay display;
   palette::Fader fader{display};
   palette::ColourSwing swing{fader, display};
 };
@@ -353,16 +353,16 @@ struct RecordedRun {
   std::vector<Swing> swingAtFrame;
 };
 
-RecordedRun recordRun(std::vector<platform::ScheduledKey> keys) {
+RecordedRun recordRun(std::vector<vga::ScheduledKey> keys) {
   RecordedRun r;
   r.run = testing_support::runIntro(
       std::move(keys), 5000,
-      [&r](const frame::IntroState& s, platform::HeadlessDisplay& display) {
+      [&r](const frame::IntroState& s, display::HeadlessDisplay& display) {
         if (!r.mainLoopBase) r.mainLoopBase = s.fader.BasePalette;
         r.swingAtFrame.push_back(
             {display.refreshCount(), s.swing.SwingTimer, s.swing.SwingTargetIsPlain});
       },
-      [&r](const platform::Refresh& refresh, platform::HeadlessDisplay&) {
+      [&r](const platform::Refresh& refresh, display::HeadlessDisplay&) {
         r.shown.push_back(refresh.palette);
       });
   return r;
@@ -376,7 +376,7 @@ TEST(RunPalette, TextFadeLogoFadeInTwoSwingPeriodsAndTheExitFade) {
   ASSERT_TRUE(r.mainLoopBase.has_value());
   const Palette& base = *r.mainLoopBase;
 
-  const Palette text = platform::standardTextPalette();
+  const Palette text = vga::standardTextPalette();
   for (unsigned n = 1; n <= 64; ++n) {
     ASSERT_TRUE(followsProportionalMove(r.shown[n - 1], text, Palette{}, n)) << "text fade";
   }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "fixture_font.hpp"
 #include "intro_run.hpp"
 #include "panel/message_line.hpp"
 #include "panel/message_panel.hpp"
@@ -26,38 +27,7 @@ using resources::PanelBuffer;
 
 constexpr std::size_t Row = 320;
 
-// A font block of 15 x 19 glyphs with the "VGACHR" header; every glyph starts blank.
-class FixtureFont {
- public:
-  explicit FixtureFont(std::uint8_t count = 66, std::uint8_t width = 15, std::uint8_t height = 19)
-      : bytes_(9 + std::size_t{count} * width * height, 0), width_(width), height_(height) {
-    const std::string_view sig = "VGACHR";
-    std::copy(sig.begin(), sig.end(), bytes_.begin());
-    bytes_[6] = width;
-    bytes_[7] = height;
-    bytes_[8] = count;
-  }
-  void set(std::uint8_t glyph, std::size_t row, std::size_t column, std::uint8_t value) {
-    bytes_[9 + glyph * std::size_t{width_} * height_ + row * width_ + column] = value;
-  }
-  void fill(std::uint8_t glyph, const std::function<std::uint8_t(std::size_t, std::size_t)>& f) {
-    for (std::size_t r = 0; r < height_; ++r) {
-      for (std::size_t c = 0; c < width_; ++c) set(glyph, r, c, f(r, c));
-    }
-  }
-  // Only after the last change: the font keeps a view of the bytes.
-  resources::Font& font() {
-    font_ = std::make_unique<resources::Font>(bytes_);
-    font_->readFontHeader();
-    return *font_;
-  }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-  std::uint8_t width_;
-  std::uint8_t height_;
-  std::unique_ptr<resources::Font> font_;
-};
+using testing_support::FixtureFont;
 
 std::vector<std::uint8_t> bytesOf(std::initializer_list<int> values) {
   std::vector<std::uint8_t> out;
@@ -82,6 +52,10 @@ struct LineCase {
   std::vector<Cell> cells;  // everything else in the buffer stays 0
   std::uint8_t offsetAfter;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DrawMessageLineTest : public testing::TestWithParam<LineCase> {};
 
@@ -801,11 +775,10 @@ struct PanelFrame {
   std::uint16_t hold;
 };
 
-std::vector<PanelFrame> panelFrames(std::vector<platform::ScheduledKey> keys,
-                                    std::uint64_t frames) {
+std::vector<PanelFrame> panelFrames(std::vector<vga::ScheduledKey> keys, std::uint64_t frames) {
   std::vector<PanelFrame> out;
   testing_support::runIntro(std::move(keys), 128 + frames + 2,
-                            [&](const frame::IntroState& s, platform::HeadlessDisplay&) {
+                            [&](const frame::IntroState& s, display::HeadlessDisplay&) {
                               out.push_back({s.panel.transitionCounter(), s.panel.patternIndex(),
                                              s.panel.lineIndex(), s.panel.HoldTimer});
                             });

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "gif_output.hpp"
-#include "platform/image_scale.hpp"
-#include "platform/refresh_image.hpp"
+#include "picture/image_scale.hpp"
+#include "picture/refresh_image.hpp"
 #include "run_program.hpp"
 #include "video_output.hpp"
 
@@ -73,18 +73,18 @@ std::vector<RawRecord> readRaw(const fs::path& path) {
 }
 
 // What the refresh shows, in true colour at its own size.
-platform::RgbImage shown(const RawRecord& r, std::uint64_t number) {
-  return platform::renderRefresh(platform::Refresh{number, r.mode, r.pixels, r.palette});
+picture::RgbImage shown(const RawRecord& r, std::uint64_t number) {
+  return picture::renderRefresh(platform::Refresh{number, r.mode, r.pixels, r.palette});
 }
 
 struct GifPicture {
-  int delay;                    // hundredths of a second
-  bool ownColours;              // carries a local colour table
-  platform::RgbImage composed;  // the whole picture as shown after this one
+  int delay;                   // hundredths of a second
+  bool ownColours;             // carries a local colour table
+  picture::RgbImage composed;  // the whole picture as shown after this one
 };
 
 // Decodes a GIF; calls back with each picture as a viewer shows it.
-bool decodeGif(const fs::path& path, platform::ImageSize& size,
+bool decodeGif(const fs::path& path, picture::ImageSize& size,
                const std::function<void(std::size_t, const GifPicture&)>& onPicture) {
   int error = 0;
   GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
@@ -165,7 +165,7 @@ TEST_F(RecordCli, GifKeepsEverySecondRefreshAndTheTruePace) {
         record({"--refreshes", std::to_string(refreshes), "--gif", gif, "--scale", "1"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    platform::ImageSize size;
+    picture::ImageSize size;
     std::size_t pictures = 0;
     int total = 0;
     ASSERT_TRUE(decodeGif(gif, size, [&](std::size_t, const GifPicture& p) {
@@ -174,7 +174,7 @@ TEST_F(RecordCli, GifKeepsEverySecondRefreshAndTheTruePace) {
       EXPECT_GE(p.delay, 2) << refreshes;
       EXPECT_LE(p.delay, 5) << refreshes;
     }));
-    EXPECT_EQ(size, (platform::ImageSize{320, 240}));
+    EXPECT_EQ(size, (picture::ImageSize{320, 240}));
     EXPECT_EQ(pictures, refreshes == 1 ? 1 : refreshes / 2) << refreshes;
     // 70 refreshes a second, in hundredths; a single refresh still gets the shortest delay.
     const int expected =
@@ -186,7 +186,7 @@ TEST_F(RecordCli, GifKeepsEverySecondRefreshAndTheTruePace) {
 
 // Every source pixel, seen at its centre in the stretched picture, has the colour the raw
 // record gives it.
-void expectSameColours(const platform::RgbImage& expected, const platform::RgbImage& picture,
+void expectSameColours(const picture::RgbImage& expected, const picture::RgbImage& picture,
                        int tolerance, const std::string& what) {
   int worst = 0;
   std::size_t checked = 0;
@@ -225,7 +225,7 @@ TEST_F(RecordCli, GifPicturesShowTheRawRecordsColours) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const std::vector<RawRecord> records = readRaw(raw);
   ASSERT_EQ(records.size(), 140U);
-  platform::ImageSize size;
+  picture::ImageSize size;
   std::size_t pictures = 0;
   ASSERT_TRUE(decodeGif(gif, size, [&](std::size_t i, const GifPicture& p) {
     ++pictures;
@@ -240,7 +240,7 @@ TEST_F(RecordCli, GifPicturesShowTheRawRecordsColours) {
       expectSameColours(shown(r, 2 * i + 1), p.composed, 0, "picture " + std::to_string(i));
     }
   }));
-  EXPECT_EQ(size, (platform::ImageSize{1280, 960}));
+  EXPECT_EQ(size, (picture::ImageSize{1280, 960}));
   EXPECT_EQ(pictures, 70U);
 }
 
@@ -313,8 +313,8 @@ TEST_F(RecordCli, VideoFramesShowTheRawRecordsColours) {
     ASSERT_EQ(ff.exitCode, 0) << ff.err;
     const std::string bytes = readFile(decoded);
     ASSERT_EQ(bytes.size(), 1280U * 960U * 3U);
-    const platform::RgbImage picture{1280, 960,
-                                     std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
+    const picture::RgbImage picture{1280, 960,
+                                    std::vector<std::uint8_t>(bytes.begin(), bytes.end())};
     expectSameColours(shown(records[frame], frame + 1), picture, 16,
                       "frame " + std::to_string(frame));
   }

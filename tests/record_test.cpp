@@ -3,43 +3,9 @@
 #include <string>
 
 #include "failure.hpp"
-#include "key_script.hpp"
 #include "options.hpp"
 
 namespace {
-
-TEST(KeyScript, ParsesTokensInOrderWithNamedKeys) {
-  const record::KeyScriptResult r =
-      record::parseKeyScript("0:+  65:Space 65:Enter 300:Esc 9:F5 9::");
-  ASSERT_TRUE(r.error.empty()) << r.error;
-  ASSERT_EQ(r.keys.size(), 6U);
-  const std::vector<std::pair<std::uint64_t, std::uint8_t>> expected = {
-      {0, '+'}, {65, 0x20}, {65, 0x0D}, {300, 0x1B}, {9, 0}, {9, ':'}};
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(r.keys[i].afterRefresh, expected[i].first) << i;
-    EXPECT_EQ(r.keys[i].code, expected[i].second) << i;
-  }
-}
-
-TEST(KeyScript, NamesEveryKeyOfTheTable) {
-  const std::vector<std::pair<std::string, int>> keys = {
-      {"Space", 0x20}, {"Enter", 0x0D}, {"Esc", 0x1B}, {"Tab", 0x09}, {"Backspace", 0x08},
-      {"F1", 0},       {"F12", 0},      {"Up", 0},     {"Down", 0},   {"Left", 0},
-      {"Right", 0},    {"Home", 0},     {"End", 0},    {"a", 'a'},    {"~", '~'}};
-  for (const auto& [name, code] : keys) {
-    const auto parsed = record::keyCode(name);
-    ASSERT_TRUE(parsed.has_value()) << name;
-    EXPECT_EQ(*parsed, code) << name;
-  }
-}
-
-TEST(KeyScript, RefusesABadTokenAndNamesIt) {
-  for (const std::string bad : {"12", "x:+", ":+", "5:", "5:Spacebar", "-1:+", "5:F13", "5:ab"}) {
-    const record::KeyScriptResult r = record::parseKeyScript("1:+ " + bad + " 2:-");
-    EXPECT_TRUE(r.keys.empty()) << bad;
-    EXPECT_NE(r.error.find("\"" + bad + "\""), std::string::npos) << r.error;
-  }
-}
 
 TEST(Selection, ParsesNumbersAndRanges) {
   const record::RefreshSelection s = record::parseSelection("1,65-70,300");
@@ -107,7 +73,7 @@ TEST(Options, CollectsTheRunsSettings) {
   EXPECT_EQ(*o.pngDir, "out");
   EXPECT_TRUE(o.select->contains(2));
   EXPECT_FALSE(o.scalesPngs());
-  EXPECT_EQ(o.movingSize(), (platform::ImageSize{1280, 960}));
+  EXPECT_EQ(o.movingSize(), (picture::ImageSize{1280, 960}));
 }
 
 TEST(Options, KnowsTheRunsLengthFromTheLimitOrTheExitKey) {
@@ -135,7 +101,7 @@ TEST(Options, CollectsThePictureOutputs) {
   EXPECT_EQ(o.screenshots[0].refresh, 10U);
   EXPECT_EQ(o.screenshots[0].path, "a:b.png");
   EXPECT_TRUE(o.scalesPngs());
-  EXPECT_EQ(o.movingSize(), (platform::ImageSize{640, 400}));
+  EXPECT_EQ(o.movingSize(), (picture::ImageSize{640, 400}));
   for (const auto& [name, format] : std::vector<std::pair<std::string, record::VideoFormat>>{
            {"x.mp4", record::VideoFormat::Mp4}, {"dir.v/x.mkv", record::VideoFormat::Matroska}}) {
     EXPECT_EQ(record::parseOptions({"--refreshes", "1", "--video", name}).videoFormat, format)

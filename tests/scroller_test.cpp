@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fixture_font.hpp"
 #include "intro_run.hpp"
 #include "resources/data/scroll_text.hpp"
 #include "resources/font.hpp"
@@ -37,30 +38,19 @@ constexpr std::uint8_t OrnamentGlyph = 4;  // solid 150
 constexpr std::uint8_t BrightGlyph = 58;   // "Z": solid 127, so "z" draws 255
 
 // A 15 x 19 font of 66 glyphs laid out like the built-in one.
-struct FixtureFont {
-  FixtureFont() : bytes(resources::FontBytes, 0), font(bytes) {
-    const std::string_view signature = "VGACHR";
-    std::copy(signature.begin(), signature.end(), bytes.begin());
-    bytes[6] = Width;
-    bytes[7] = Height;
-    bytes[8] = 66;
-    for (std::size_t g = 1; g < 66; ++g) {
-      for (std::size_t r = 0; r < Height; ++r) {
-        for (std::size_t c = 0; c < Width; ++c) {
-          std::uint8_t value = static_cast<std::uint8_t>(g);
-          if (g == ColumnGlyph) value = static_cast<std::uint8_t>(c + 1);
-          if (g == RowGlyph) value = static_cast<std::uint8_t>(r + 1);
-          if (g == CheckerGlyph) value = (r + c) % 2 == 1 ? 3 : 0;
-          if (g == OrnamentGlyph) value = 150;
-          if (g == BrightGlyph) value = 127;
-          bytes[resources::GlyphsOffset + g * Width * Height + r * Width + c] = value;
-        }
-      }
+struct FixtureFont : testing_support::FixtureFont {
+  FixtureFont() {
+    for (std::uint8_t g = 1; g < 66; ++g) {
+      fill(g, [g](std::size_t r, std::size_t c) {
+        if (g == ColumnGlyph) return static_cast<std::uint8_t>(c + 1);
+        if (g == RowGlyph) return static_cast<std::uint8_t>(r + 1);
+        if (g == CheckerGlyph) return static_cast<std::uint8_t>((r + c) % 2 == 1 ? 3 : 0);
+        if (g == OrnamentGlyph) return std::uint8_t{150};
+        if (g == BrightGlyph) return std::uint8_t{127};
+        return g;
+      });
     }
-    font.readFontHeader();
   }
-  std::vector<std::uint8_t> bytes;
-  resources::Font font;
 };
 
 std::vector<std::uint8_t> terminatedText(std::string_view text) {
@@ -81,7 +71,7 @@ struct Rig {
   VirtualScreen screen{};
   platform::VideoMemory video{};
   std::vector<std::uint8_t> text;
-  Scroller scroller{fixture.font, wave, screen, video, text};
+  Scroller scroller{fixture.font(), wave, screen, video, text};
 
   void setDepths(const std::vector<std::uint16_t>& depths) {
     for (std::size_t k = 0; k < depths.size(); ++k) {
@@ -156,6 +146,10 @@ struct StepCase {
   std::int16_t velocityAfter;
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class OscillatorStep : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(OscillatorStep, MovesFirstThenTestsTheNewPositionUnsigned) {
@@ -192,6 +186,10 @@ struct ScaleCase {
   std::vector<int> rows;     // source row of each destination row
 };
 
+void PrintTo(const ScaleCase& c, std::ostream* os) {
+  *os << "depth " << c.depth;
+}
+
 class BlitterScale : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(BlitterScale, StepsColumnsAndRowsByTheDepthWithTheVerticalFractionAhead) {
@@ -202,7 +200,7 @@ TEST_P(BlitterScale, StepsColumnsAndRowsByTheDepthWithTheVerticalFractionAhead) 
   const auto destination = static_cast<std::uint16_t>(top * Row + left);
 
   auto screen = std::make_unique<VirtualScreen>();
-  drawGlyphScaled(fixture.font, *screen, ColumnGlyph, destination, c.depth, BlitMode::Overwrite);
+  drawGlyphScaled(fixture.font(), *screen, ColumnGlyph, destination, c.depth, BlitMode::Overwrite);
   std::vector<int> columns;
   for (std::size_t x = left; (*screen)[top * Row + x] != 0; ++x) {
     columns.push_back((*screen)[top * Row + x] - 1);
@@ -211,7 +209,7 @@ TEST_P(BlitterScale, StepsColumnsAndRowsByTheDepthWithTheVerticalFractionAhead) 
   EXPECT_EQ((*screen)[top * Row + left - 1], 0);
 
   screen = std::make_unique<VirtualScreen>();
-  drawGlyphScaled(fixture.font, *screen, RowGlyph, destination, c.depth, BlitMode::Overwrite);
+  drawGlyphScaled(fixture.font(), *screen, RowGlyph, destination, c.depth, BlitMode::Overwrite);
   std::vector<int> rows;
   for (std::size_t y = top; (*screen)[y * Row + left] != 0; ++y) {
     rows.push_back((*screen)[y * Row + left] - 1);
@@ -241,14 +239,18 @@ struct BottomCase {
   int lastRow;
 };
 
+void PrintTo(const BottomCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BlitterBottom : public ::testing::TestWithParam<BottomCase> {};
 
 TEST_P(BlitterBottom, StopsOnceTheNextRowWouldStartBeyondRow68Column0) {
   const BottomCase& c = GetParam();
   FixtureFont fixture;
   auto screen = std::make_unique<VirtualScreen>();
-  drawGlyphScaled(fixture.font, *screen, RowGlyph, static_cast<std::uint16_t>(c.top * Row + c.left),
-                  256, BlitMode::Overwrite);
+  drawGlyphScaled(fixture.font(), *screen, RowGlyph,
+                  static_cast<std::uint16_t>(c.top * Row + c.left), 256, BlitMode::Overwrite);
   const Box box = boundingBox(*screen);
   EXPECT_EQ(box.top, static_cast<int>(c.top));
   EXPECT_EQ(box.bottom, c.lastRow);
@@ -273,7 +275,7 @@ TEST(Blitter, FillEmptyNeverChangesANonZeroPixelAndTransparentPixelsNeverWrite) 
   }
   for (const BlitMode mode : {BlitMode::FillEmpty, BlitMode::Overwrite}) {
     auto screen = std::make_unique<VirtualScreen>(before);
-    drawGlyphScaled(fixture.font, *screen, CheckerGlyph, destination, 256, mode);
+    drawGlyphScaled(fixture.font(), *screen, CheckerGlyph, destination, 256, mode);
     int written = 0;
     for (std::size_t y = 0; y < 40; ++y) {
       for (std::size_t x = 90; x < 130; ++x) {
@@ -292,10 +294,10 @@ TEST(Blitter, FillEmptyNeverChangesANonZeroPixelAndTransparentPixelsNeverWrite) 
 
 TEST(Blitter, ColourOffsetIsAddedModulo256ToNonZeroPixels) {
   FixtureFont fixture;
-  fixture.font.ColourOffset = 128;
+  fixture.font().ColourOffset = 128;
   auto screen = std::make_unique<VirtualScreen>();
-  drawGlyphScaled(fixture.font, *screen, CheckerGlyph, 10 * Row + 100, 256, BlitMode::Overwrite);
-  drawGlyphScaled(fixture.font, *screen, OrnamentGlyph, 10 * Row + 200, 256, BlitMode::Overwrite);
+  drawGlyphScaled(fixture.font(), *screen, CheckerGlyph, 10 * Row + 100, 256, BlitMode::Overwrite);
+  drawGlyphScaled(fixture.font(), *screen, OrnamentGlyph, 10 * Row + 200, 256, BlitMode::Overwrite);
   EXPECT_EQ((*screen)[10 * Row + 101], 131);
   EXPECT_EQ((*screen)[10 * Row + 100], 0);
   EXPECT_EQ((*screen)[10 * Row + 200], 22);
@@ -303,9 +305,9 @@ TEST(Blitter, ColourOffsetIsAddedModulo256ToNonZeroPixels) {
 
 TEST(Blitter, TheSpaceGlyphDrawsNothingWhateverTheOffset) {
   FixtureFont fixture;
-  fixture.font.ColourOffset = 77;
+  fixture.font().ColourOffset = 77;
   auto screen = std::make_unique<VirtualScreen>();
-  drawGlyphScaled(fixture.font, *screen, 0, 10 * Row + 100, 246, BlitMode::Overwrite);
+  drawGlyphScaled(fixture.font(), *screen, 0, 10 * Row + 100, 246, BlitMode::Overwrite);
   EXPECT_TRUE(boundingBox(*screen).empty());
 }
 
@@ -315,6 +317,10 @@ struct PlacementCase {
   std::uint16_t depth;
   Box box;
 };
+
+void PrintTo(const PlacementCase& c, std::ostream* os) {
+  *os << "depth " << c.depth;
+}
 
 class Placement : public ::testing::TestWithParam<PlacementCase> {};
 
@@ -382,6 +388,10 @@ struct OverlapCase {
   int column;           // a column both glyphs cover on row 64
   std::uint8_t winner;  // glyph index shown there
 };
+
+void PrintTo(const OverlapCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FrontCharacter : public ::testing::TestWithParam<OverlapCase> {};
 
@@ -454,6 +464,10 @@ struct MotionCase {
   std::vector<int> originX;  // at the end of frames 1, 2, ...
   std::vector<int> startIndex;
 };
+
+void PrintTo(const MotionCase& c, std::ostream* os) {
+  *os << "speed " << int{c.speed};
+}
 
 class Motion : public ::testing::TestWithParam<MotionCase> {};
 
@@ -555,7 +569,7 @@ TEST(Intro, RunsTheScrollerInEveryFadeInAndMainLoopFrame) {
   std::vector<std::uint16_t> startIndices;
   bool separators = true;
   const testing_support::IntroRun run = testing_support::runIntro(
-      {}, 140, [&](const frame::IntroState& s, platform::HeadlessDisplay& display) {
+      {}, 140, [&](const frame::IntroState& s, display::HeadlessDisplay& display) {
         startIndices.push_back(s.scroller.scrollState.startIndex);
         const auto& v = display.videoMemory();
         separators = separators && v[186 * Row + 20] == 3 && v[187 * Row + 299] == 5;

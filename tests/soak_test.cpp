@@ -12,8 +12,8 @@
 #include <string>
 #include <utility>
 
+#include "display/headless/headless_display.hpp"
 #include "frame/intro.hpp"
-#include "platform/headless_display.hpp"
 #include "resources/data/scroll_text.hpp"
 
 namespace {
@@ -70,7 +70,7 @@ TEST(Soak, RandomKeyStreamsKeepEveryInvariant) {
   const std::string where = "seed " + std::to_string(seed) + " (INTRO_SOAK_SEED to rerun)";
   const std::size_t textLength = resources::ScrollText.size() - 1;
 
-  platform::HeadlessDisplay display;
+  display::HeadlessDisplay display;
   bool paletteOk = true;
   display.setRefreshListener([&](const platform::Refresh& refresh) {
     paletteOk = paletteOk && paletteInRange(refresh.palette);

@@ -7,15 +7,15 @@
 #include <memory>
 #include <string_view>
 
+#include "display/web/web_display.hpp"
+#include "display/web/web_page.hpp"
 #include "frame/intro.hpp"
-#include "key_script.hpp"
-#include "platform/web_display.hpp"
-#include "platform/web_page.hpp"
+#include "vga/key_script.hpp"
 
 namespace {
 
-int runOnce(const platform::WebDisplay::Options& options) {
-  auto display = std::make_unique<platform::WebDisplay>(options);
+int runOnce(const display::WebDisplay::Options& options) {
+  auto display = std::make_unique<display::WebDisplay>(options);
   try {
     frame::Intro intro(*display);
     intro.run();
@@ -27,13 +27,13 @@ int runOnce(const platform::WebDisplay::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  platform::WebDisplay::Options options;
+  display::WebDisplay::Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--clock=virtual") {
-      options.clock = platform::WebClock::Virtual;
+      options.clock = display::WebClock::Virtual;
     } else if (arg.starts_with("--keys=")) {
-      record::KeyScriptResult script = record::parseKeyScript(arg.substr(7));
+      vga::KeyScriptResult script = vga::parseKeyScript(arg.substr(7));
       if (!script.error.empty()) {
         std::cerr << "intro: " << script.error << std::endl;
         intro_page_run_ended(2);

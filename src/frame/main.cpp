@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "display/window/window_display.hpp"
 #include "frame/intro.hpp"
 #include "intro_version.hpp"
-#include "platform/window_display.hpp"
 
 namespace {
 
@@ -41,16 +41,14 @@ int main(int argc, char** argv) {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (driver != nullptr && *driver == '\0') ::unsetenv("SDL_VIDEODRIVER");
 
-  std::string error;
-  std::unique_ptr<platform::WindowDisplay> display = platform::WindowDisplay::open(error);
-  if (!display) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return 1;
-  }
   try {
+    const std::unique_ptr<display::WindowDisplay> display = display::WindowDisplay::open();
     frame::Intro intro(*display);
     intro.run();
   } catch (const platform::ProgramExit& exit) {
     return exit.code;
+  } catch (const display::DisplayError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
   }
 }

@@ -149,12 +149,15 @@ async function openPage(browser, url) {
 // ---- the page as a visitor sees it ---------------------------------------------------------
 
 const Rgb = (r, g, b) => ({ r, g, b });
-// 6-bit DAC values as the canvas shows them.
-const dac = (v) => Math.floor((v * 255 + 31) / 63);
-// Palette entries 3 and 5 of the built-in picture.
-const SeparatorColours = { 186: Rgb(dac(0), dac(40), dac(60)), 187: Rgb(dac(0), dac(16), dac(48)) };
 
-function checkPicture(shot) {
+// Palette entries 3 and 5 of the built-in picture, (0, 40, 60) and (0, 16, 48), as the page
+// converts the DAC's 6-bit components.
+async function separatorColours(page) {
+  const [zero, c40, c60, c16, c48] = await page.evaluate(() => [0, 40, 60, 16, 48].map(introDacToByte));
+  return { 186: Rgb(zero, c40, c60), 187: Rgb(zero, c16, c48) };
+}
+
+function checkPicture(shot, separators) {
   check(Math.abs(shot.width * 3 - shot.height * 4) <= 4, `screen is ${shot.width} x ${shot.height}, not 4:3`);
   check(shot.width % 320 === 0, `screen width ${shot.width} is not a whole multiple of 320`);
   // The centre of pixel (x, y) of the 320 x 200 picture.
@@ -194,7 +197,7 @@ function checkPicture(shot) {
     }
   }
   check(lit >= band / 200, `scroller: only ${lit} of ${band} pixels of rows 165..185 are lit`);
-  for (const [row, colour] of Object.entries(SeparatorColours)) {
+  for (const [row, colour] of Object.entries(separators)) {
     const y = Number(row);
     let wrong = null;
     for (let x = 0; x < 320 && wrong === null; ++x) {
@@ -236,7 +239,7 @@ async function pageTest(browser, base) {
     `at detail level 1 the page went from refresh ${atTwo} to ${state.refresh} in half a second`);
   const screen = page.locator('#screen');
   const shot = decodePng(await screen.screenshot());
-  checkPicture(shot);
+  checkPicture(shot, await separatorColours(page));
   const screenBox = await screen.boundingBox();
   const tableBox = await page.locator('#keys').boundingBox();
   check(tableBox && tableBox.y >= screenBox.y + screenBox.height, 'the key table stands under the picture');
@@ -250,11 +253,12 @@ async function pageTest(browser, base) {
   });
   check(rate >= 35 && rate <= 73, `the page shows ${rate.toFixed(1)} refreshes a second, not 70`);
   await page.keyboard.press('Escape');
-  const atEscape = (await intro()).refresh;
   await page.waitForFunction(() => window.intro.ended, null, { timeout: 15000 });
   state = await intro();
   check(state.exitCode === 0, `the run ended with exit code ${state.exitCode}`);
-  check(state.refresh - atEscape >= 64, `the fade-out lasted ${state.refresh - atEscape} refreshes`);
+  // Counted from the refresh after which the program took Escape, not from when it was typed.
+  const fadeOut = state.refresh - state.keyTakenAt;
+  check(fadeOut === 64, `the fade-out lasted ${fadeOut} refreshes, not 64`);
   const ended = page.locator('#ended');
   check(await ended.isVisible(), 'the page says that the intro has ended');
   check(/intro has ended/i.test(await ended.innerText()), 'the end line names the end');

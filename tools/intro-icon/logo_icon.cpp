@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "picture/refresh_image.hpp"
 #include "platform/platform.hpp"
-#include "platform/refresh_image.hpp"
 #include "resources/picture.hpp"
 
 namespace icon {
@@ -121,7 +121,7 @@ LogoArt decodeLogo(std::span<const std::uint8_t> block) {
       const std::size_t at = y * LogoWidth + x;
       art.ink[at] = entry != 0;
       for (std::size_t c = 0; c < 3; ++c) {
-        art.rgb[at * 3 + c] = platform::dacToByte(palette[entry * 3 + c]);
+        art.rgb[at * 3 + c] = picture::dacToByte(palette[entry * 3 + c]);
       }
     }
   }

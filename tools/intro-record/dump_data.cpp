@@ -8,7 +8,7 @@
 
 #include "failure.hpp"
 #include "output_file.hpp"
-#include "platform/refresh_image.hpp"
+#include "picture/refresh_image.hpp"
 #include "png_writer.hpp"
 #include "resources/data/messages.hpp"
 #include "resources/data/scroll_text.hpp"
@@ -25,7 +25,7 @@ std::array<std::uint8_t, 768> pictureColours(std::span<const std::uint8_t> block
   platform::Palette palette{};
   resources::loadPicturePalette(block, palette);
   std::array<std::uint8_t, 768> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = platform::dacToByte(palette[i]);
+  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = picture::dacToByte(palette[i]);
   return colours;
 }
 

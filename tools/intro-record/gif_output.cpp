@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "failure.hpp"
-#include "platform/refresh_image.hpp"
+#include "picture/refresh_image.hpp"
 
 namespace record {
 namespace {
@@ -87,7 +87,7 @@ class ImageEncoder {
 // Only the rectangle that changes since the shown picture is stored; the rest stays.
 std::vector<std::uint8_t> encodePicture(const GifOutput::Frame& frame,
                                         const GifOutput::Frame* shown,
-                                        const GifOutput::Colours& global, platform::ImageSize size,
+                                        const GifOutput::Colours& global, picture::ImageSize size,
                                         const std::string& label) {
   const std::size_t width = size.width;
   const std::size_t height = size.height;
@@ -146,7 +146,7 @@ GifOutput::~GifOutput() {
   }
 }
 
-GifOutput::GifOutput(OutputFile& file, platform::ImageSize size, WorkerPool& pool)
+GifOutput::GifOutput(OutputFile& file, picture::ImageSize size, WorkerPool& pool)
     : file_(file), size_(size), pool_(pool) {
   int gifError = 0;
   gif_ = EGifOpen(this, writeBytes, &gifError);
@@ -182,12 +182,12 @@ GifOutput::Picture GifOutput::capture(const platform::Refresh& refresh) {
               .submit([pixels, number = refresh.number, mode = refresh.mode,
                        palette = refresh.palette, size = size_, start] {
                 auto frame = std::make_shared<Frame>();
-                platform::IndexedImage indexed;
-                platform::indexRefresh(platform::Refresh{number, mode, *pixels, palette}, indexed);
-                platform::scaleNearest(indexed.pixels, {indexed.width, indexed.height}, size,
-                                       frame->pixels);
+                picture::IndexedImage indexed;
+                picture::indexRefresh(platform::Refresh{number, mode, *pixels, palette}, indexed);
+                picture::scaleNearest(indexed.pixels, {indexed.width, indexed.height}, size,
+                                      frame->pixels);
                 for (std::size_t i = 0; i < frame->colours.size(); ++i) {
-                  frame->colours[i] = platform::dacToByte(palette[i]);
+                  frame->colours[i] = picture::dacToByte(palette[i]);
                 }
                 frame->start = start;
                 return FramePtr(std::move(frame));

@@ -14,7 +14,7 @@
 
 #include "output.hpp"
 #include "output_file.hpp"
-#include "platform/image_scale.hpp"
+#include "picture/image_scale.hpp"
 #include "worker_pool.hpp"
 
 struct GifFileType;
@@ -38,7 +38,7 @@ class GifOutput final : public Output {
  public:
   // size: the picture every refresh is stretched to. The pictures are compressed on the
   // pool's threads and written in order.
-  GifOutput(OutputFile& file, platform::ImageSize size, WorkerPool& pool);
+  GifOutput(OutputFile& file, picture::ImageSize size, WorkerPool& pool);
   GifOutput(const GifOutput&) = delete;
   GifOutput& operator=(const GifOutput&) = delete;
   ~GifOutput() override;
@@ -80,7 +80,7 @@ class GifOutput final : public Output {
   static int writeBytes(GifFileType* gif, const unsigned char* data, int length);
 
   OutputFile& file_;
-  platform::ImageSize size_;
+  picture::ImageSize size_;
   WorkerPool& pool_;
   GifFileType* gif_ = nullptr;
   std::exception_ptr writeError_;  // held across giflib, which is C

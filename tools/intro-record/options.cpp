@@ -6,7 +6,7 @@
 
 #include "failure.hpp"
 #include "frame/intro.hpp"
-#include "key_script.hpp"
+#include "vga/key_script.hpp"
 
 namespace record {
 namespace {
@@ -89,7 +89,7 @@ Options parseOptions(const std::vector<std::string_view>& args) {
     if (i + 1 >= args.size()) refuse(std::string(arg) + ": missing value");
     const std::string_view value = args[++i];
     if (arg == "--keys") {
-      KeyScriptResult script = parseKeyScript(value);
+      vga::KeyScriptResult script = vga::parseKeyScript(value);
       // The message quotes the bad token as typed.
       if (!script.error.empty()) refuse("--keys: " + printable(script.error));
       o.keys.insert(o.keys.end(), script.keys.begin(), script.keys.end());
@@ -139,9 +139,9 @@ Options parseOptions(const std::vector<std::string_view>& args) {
       o.jobs = static_cast<std::size_t>(n);
     } else if (arg == "--aspect") {
       if (value == "4:3") {
-        o.aspect = platform::Aspect::FourThree;
+        o.aspect = picture::Aspect::FourThree;
       } else if (value == "square") {
-        o.aspect = platform::Aspect::Square;
+        o.aspect = picture::Aspect::Square;
       } else {
         refuse("--aspect: " + quoted(value) + " is neither 4:3 nor square");
       }
@@ -159,7 +159,7 @@ Options parseOptions(const std::vector<std::string_view>& args) {
     return o;
   }
   // Without an end the run would fill the disk.
-  const bool ends = std::any_of(o.keys.begin(), o.keys.end(), [](const platform::ScheduledKey& k) {
+  const bool ends = std::any_of(o.keys.begin(), o.keys.end(), [](const vga::ScheduledKey& k) {
     return frame::keyEndsRun(k.code);
   });
   if (!o.refreshes && !ends) {
@@ -177,7 +177,7 @@ std::optional<std::uint64_t> Options::expectedRefreshes() const {
   constexpr std::uint64_t FirstFrameRefresh = 2 * frame::FadeFrames + 1;
   std::optional<std::uint64_t> end;
   std::uint64_t next = FirstFrameRefresh;
-  for (const platform::ScheduledKey& key : keys) {
+  for (const vga::ScheduledKey& key : keys) {
     const std::uint64_t read = std::max(next, key.afterRefresh);
     if (frame::keyEndsRun(key.code)) {
       end = read + frame::FadeFrames;

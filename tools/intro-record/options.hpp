@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/headless_display.hpp"
-#include "platform/image_scale.hpp"
+#include "display/headless/headless_display.hpp"
+#include "picture/image_scale.hpp"
 
 namespace record {
 
@@ -40,7 +40,7 @@ inline constexpr std::size_t MaxScale = 12;
 inline constexpr std::size_t MaxJobs = 256;
 
 struct Options {
-  std::vector<platform::ScheduledKey> keys;
+  std::vector<vga::ScheduledKey> keys;
   std::optional<std::uint64_t> refreshes;
   std::optional<std::string> rawFile;
   std::optional<std::string> pngDir;
@@ -50,7 +50,7 @@ struct Options {
   std::optional<std::string> videoFile;
   VideoFormat videoFormat = VideoFormat::Mp4;
   std::optional<std::size_t> scale;
-  std::optional<platform::Aspect> aspect;
+  std::optional<picture::Aspect> aspect;
   std::optional<std::string> dumpDataDir;
   std::optional<std::size_t> jobs;  // threads that encode GIF and PNG pictures; all cores if unset
   bool help = false;
@@ -58,10 +58,10 @@ struct Options {
 
   // Picture size of the GIF and the video: the 256-colour mode's, scaled; the text mode fills
   // the same picture, as it filled the same screen.
-  platform::ImageSize movingSize() const {
-    return platform::displaySize({platform::ScreenWidth, platform::ScreenHeight},
-                                 scale.value_or(DefaultMovingScale),
-                                 aspect.value_or(platform::Aspect::FourThree));
+  picture::ImageSize movingSize() const {
+    return picture::displaySize({platform::ScreenWidth, platform::ScreenHeight},
+                                scale.value_or(DefaultMovingScale),
+                                aspect.value_or(picture::Aspect::FourThree));
   }
   // The run's length in refreshes when it is known before the run: the refresh limit, or
   // where the script's exit key ends the run, whichever comes first.

@@ -72,7 +72,7 @@ std::vector<std::uint8_t> encodeIndexedPng(std::size_t width, std::size_t height
   return encode(width, height, PNG_COLOR_TYPE_PALETTE, pixels.data(), width, colours.data(), label);
 }
 
-std::vector<std::uint8_t> encodeRgbPng(const platform::RgbImage& image, const std::string& label) {
+std::vector<std::uint8_t> encodeRgbPng(const picture::RgbImage& image, const std::string& label) {
   return encode(image.width, image.height, PNG_COLOR_TYPE_RGB, image.rgb.data(), image.width * 3,
                 nullptr, label);
 }
@@ -80,17 +80,17 @@ std::vector<std::uint8_t> encodeRgbPng(const platform::RgbImage& image, const st
 std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, const PngLook& look,
                                            const std::string& label) {
   if (look.scaled) {
-    const platform::RgbImage picture = platform::renderRefresh(refresh);
-    const platform::ImageSize size =
-        platform::displaySize({picture.width, picture.height}, look.scale, look.aspect);
-    return encodeRgbPng(platform::scaleSharp(picture, size), label);
+    const picture::RgbImage picture = picture::renderRefresh(refresh);
+    const picture::ImageSize size =
+        picture::displaySize({picture.width, picture.height}, look.scale, look.aspect);
+    return encodeRgbPng(picture::scaleSharp(picture, size), label);
   }
   if (refresh.mode != platform::GraphicsMode) {
-    return encodeRgbPng(platform::renderRefresh(refresh), label);
+    return encodeRgbPng(picture::renderRefresh(refresh), label);
   }
   std::array<std::uint8_t, 768> palette{};
   for (std::size_t i = 0; i < palette.size(); ++i) {
-    palette[i] = platform::dacToByte(refresh.palette[i]);
+    palette[i] = picture::dacToByte(refresh.palette[i]);
   }
   return encodeIndexedPng(platform::ScreenWidth, platform::ScreenHeight, refresh.pixels, palette,
                           label);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_scale.hpp"
-#include "platform/refresh_image.hpp"
+#include "picture/image_scale.hpp"
+#include "picture/refresh_image.hpp"
 
 namespace record {
 
@@ -16,7 +16,7 @@ namespace record {
 struct PngLook {
   bool scaled = false;
   std::size_t scale = 1;
-  platform::Aspect aspect = platform::Aspect::FourThree;
+  picture::Aspect aspect = picture::Aspect::FourThree;
 };
 
 // `label` names the output in the message of the Failure thrown when the encoder fails.
@@ -27,7 +27,7 @@ std::vector<std::uint8_t> encodeIndexedPng(std::size_t width, std::size_t height
                                            std::span<const std::uint8_t, 768> palette,
                                            const std::string& label);
 
-std::vector<std::uint8_t> encodeRgbPng(const platform::RgbImage& image, const std::string& label);
+std::vector<std::uint8_t> encodeRgbPng(const picture::RgbImage& image, const std::string& label);
 
 std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, const PngLook& look,
                                            const std::string& label);

@@ -4,13 +4,13 @@
 #include <optional>
 #include <vector>
 
+#include "display/headless/headless_display.hpp"
 #include "dump_data.hpp"
 #include "failure.hpp"
 #include "file_outputs.hpp"
 #include "frame/intro.hpp"
 #include "gif_output.hpp"
 #include "output_file.hpp"
-#include "platform/headless_display.hpp"
 #include "progress.hpp"
 #include "signal_watch.hpp"
 #include "video_output.hpp"
@@ -56,7 +56,7 @@ Targets planTargets(const Options& options) {
 
 PngLook pngLookOf(const Options& options) {
   if (!options.scalesPngs()) return {};
-  return {true, options.scale.value_or(1), options.aspect.value_or(platform::Aspect::FourThree)};
+  return {true, options.scale.value_or(1), options.aspect.value_or(picture::Aspect::FourThree)};
 }
 
 int interrupted(std::ostream& errors, int signal) {
@@ -108,10 +108,10 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
   bool countToErrors = false;
   for (const OutputFile* file : files) countToErrors = countToErrors || file->isStandardOutput();
 
-  platform::HeadlessDisplay::Options displayOptions;
+  display::HeadlessDisplay::Options displayOptions;
   displayOptions.keys = options.keys;
   displayOptions.refreshLimit = options.refreshes;
-  platform::HeadlessDisplay display(std::move(displayOptions));
+  display::HeadlessDisplay display(std::move(displayOptions));
   Progress progress(streams.errors, streams.showProgress, options.expectedRefreshes());
   std::uint64_t written = 0;
   display.setRefreshListener([&](const platform::Refresh& refresh) {
@@ -128,7 +128,7 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
       intro.run();
     } catch (const platform::ProgramExit& exit) {
       exitCode = exit.code;
-    } catch (const platform::RefreshLimitReached&) {
+    } catch (const display::RefreshLimitReached&) {
       exitCode = 0;
     }
     written = display.refreshCount();

@@ -9,7 +9,7 @@
 
 #include "descriptor_io.hpp"
 #include "failure.hpp"
-#include "platform/image_scale.hpp"
+#include "picture/image_scale.hpp"
 #include "signal_watch.hpp"
 
 namespace record {
@@ -41,7 +41,7 @@ std::optional<std::string> findProgram(const std::string& program) {
   return std::nullopt;
 }
 
-std::vector<std::string> ffmpegArguments(VideoFormat format, platform::ImageSize size,
+std::vector<std::string> ffmpegArguments(VideoFormat format, picture::ImageSize size,
                                          const std::string& path, bool streamed) {
   std::vector<std::string> args = {
       "-hide_banner", "-loglevel", "error", "-nostats",
@@ -84,7 +84,7 @@ std::chrono::milliseconds encoderTimeLimit() {
 }
 
 VideoOutput::VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoFormat format,
-                         platform::ImageSize size, SignalWatch& signals)
+                         picture::ImageSize size, SignalWatch& signals)
     : file_(file),
       signals_(signals),
       size_(size),
@@ -130,8 +130,8 @@ void VideoOutput::encoderStopped(const std::string& what) {
 }
 
 void VideoOutput::refresh(const platform::Refresh& refresh) {
-  platform::renderRefresh(refresh, picture_);
-  platform::scaleSharp(picture_, size_, frame_);
+  picture::renderRefresh(refresh, picture_);
+  picture::scaleSharp(picture_, size_, frame_);
   const int error = writeAll(pipe_.get(), frame_.rgb.data(), frame_.rgb.size(), &signals_, limit_);
   if (error == ETIMEDOUT) {
     encoder_->stop();

@@ -13,7 +13,7 @@
 #include "options.hpp"
 #include "output.hpp"
 #include "output_file.hpp"
-#include "platform/refresh_image.hpp"
+#include "picture/refresh_image.hpp"
 #include "unique_fd.hpp"
 
 namespace record {
@@ -23,7 +23,7 @@ std::optional<std::string> findProgram(const std::string& program);
 
 // ffmpeg's arguments (after the program name) for frames of `size` written to `path`;
 // `streamed` when the output cannot seek (a pipe, a device).
-std::vector<std::string> ffmpegArguments(VideoFormat format, platform::ImageSize size,
+std::vector<std::string> ffmpegArguments(VideoFormat format, picture::ImageSize size,
                                          const std::string& path, bool streamed = false);
 
 // How long the encoder may take no frame, or take to finish after the last one, before it
@@ -35,7 +35,7 @@ class VideoOutput final : public Output {
   // Starts ffmpeg on the file: its temporary name, or the target itself when it is written in
   // place.
   VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoFormat format,
-              platform::ImageSize size, SignalWatch& signals);
+              picture::ImageSize size, SignalWatch& signals);
 
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
@@ -48,13 +48,13 @@ class VideoOutput final : public Output {
 
   OutputFile& file_;
   SignalWatch& signals_;
-  platform::ImageSize size_;
+  picture::ImageSize size_;
   std::chrono::milliseconds limit_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> log_;  // ffmpeg's standard error
   UniqueFd pipe_;
   std::optional<ChildProcess> encoder_;
-  platform::RgbImage picture_;
-  platform::RgbImage frame_;
+  picture::RgbImage picture_;
+  picture::RgbImage frame_;
 };
 
 }  // namespace record

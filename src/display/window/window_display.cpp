@@ -1,0 +1,242 @@
+#include "display/window/window_display.hpp"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "display/window/key_translation.hpp"
+#include "picture/refresh_image.hpp"
+
+namespace display {
+namespace {
+
+using picture::Size;
+using platform::ProgramExit;
+using platform::Refresh;
+using vga::RefreshClock;
+
+// The operating system's sleep overshoots by up to about a millisecond; that last part of a
+// wait is spun so the retrace comes on time.
+constexpr std::chrono::microseconds SpinMargin{1000};
+// How long the restored text mode stays in the window before it closes: real time, so a
+// slow machine that drops refreshes does not stretch it.
+constexpr std::chrono::milliseconds ClosingTime{350};
+
+// Drivers that run without showing anything; SDL would fall back to them.
+bool isStandIn(std::string_view driver) {
+  return driver == "offscreen" || driver == "dummy" || driver == "evdev";
+}
+
+// Without a runtime directory or a display name there is no Wayland socket to find, and the
+// Wayland library would say so on standard error.
+bool waylandReachable() {
+  const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
+  const char* display = SDL_getenv("WAYLAND_DISPLAY");
+  return (runtimeDir != nullptr && *runtimeDir != '\0') || (display != nullptr && *display != '\0');
+}
+
+void sleepUntil(std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return;
+    if (deadline - now > SpinMargin) {
+      std::this_thread::sleep_for(deadline - now - SpinMargin);
+    } else {
+      std::this_thread::yield();
+    }
+  }
+}
+
+// Starts SDL's video on the first driver that shows a picture, in SDL's order of preference.
+bool startRealDriver() {
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const std::string_view driver = SDL_GetVideoDriver(i);
+    if (isStandIn(driver) || (driver == "wayland" && !waylandReachable())) continue;
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, std::string(driver).c_str());
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+  }
+  return false;
+}
+
+Size desktopSize() {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) return {usable.w, usable.h};
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) == 0) return {mode.w, mode.h};
+  return {1280, 960};
+}
+
+sdl::Session startVideo() {
+  SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // A driver the person named is used as it is, stand-in or not.
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (hint != nullptr && *hint != '\0') {
+    const std::string requested = hint;
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      throw DisplayError("intro: cannot start the video driver \"" + requested +
+                         "\": " + SDL_GetError());
+    }
+  } else if (!startRealDriver()) {
+    throw DisplayError(
+        "intro: no display found; capture the intro instead with intro-record --gif or "
+        "--video (see intro-record --help)");
+  }
+  return sdl::Session();
+}
+
+sdl::Window openWindow() {
+  const Size size = picture::defaultWindowSize(desktopSize());
+  sdl::Window window(SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      size.width, size.height,
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!window) throw DisplayError(std::string("intro: cannot open the window: ") + SDL_GetError());
+  SDL_SetWindowMinimumSize(window.get(), 160, 120);
+  return window;
+}
+
+sdl::Renderer openRenderer(SDL_Window* window) {
+  sdl::Renderer renderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE));
+  if (!renderer) renderer.reset(SDL_CreateRenderer(window, -1, 0));
+  if (!renderer) {
+    throw DisplayError(std::string("intro: cannot draw in the window: ") + SDL_GetError());
+  }
+  return renderer;
+}
+
+// Makes a texture anew when the size it must have changes; null when SDL cannot.
+void fitTexture(SDL_Renderer* renderer, sdl::Texture& texture, Size& size, Size wanted, int access,
+                SDL_ScaleMode scaling) {
+  if (texture && size == wanted) return;
+  texture.reset(
+      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, access, wanted.width, wanted.height));
+  if (texture) SDL_SetTextureScaleMode(texture.get(), scaling);
+  size = wanted;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowDisplay> WindowDisplay::open() {
+  return std::unique_ptr<WindowDisplay>(new WindowDisplay());
+}
+
+WindowDisplay::WindowDisplay()
+    : VgaDisplay({}),
+      session_(startVideo()),
+      window_(openWindow()),
+      renderer_(openRenderer(window_.get())),
+      start_(Clock::now()) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
+    renderTargets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    if (info.max_texture_width > 0) textureLimit_.width = info.max_texture_width;
+    if (info.max_texture_height > 0) textureLimit_.height = info.max_texture_height;
+  }
+  SDL_StartTextInput();
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  SDL_RenderPresent(renderer_.get());
+}
+
+bool WindowDisplay::keyWaiting() {
+  pumpEvents();
+  return VgaDisplay::keyWaiting();
+}
+
+std::uint8_t WindowDisplay::readKey() {
+  pumpEvents();
+  return VgaDisplay::readKey();
+}
+
+void WindowDisplay::reportFailure(std::string_view message) {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+}
+
+void WindowDisplay::endRun(std::uint8_t /*code*/) {
+  try {
+    const Clock::time_point until = Clock::now() + ClosingTime;
+    while (Clock::now() < until) waitForNextRefresh();
+  } catch (const ProgramExit&) {
+    // Closed during the last moment: the run is over anyway, with its own exit code.
+  }
+}
+
+void WindowDisplay::pumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:  // the window closed, SIGINT or SIGTERM
+        throw ProgramExit{0};
+      case SDL_KEYDOWN: {
+        const KeyPress press =
+            translateKeyDown(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
+        if (press.kind == KeyPress::Kind::Character) typeKey(press.code);
+        if (press.kind == KeyPress::Kind::ToggleFullScreen) toggleFullScreen();
+        break;
+      }
+      case SDL_TEXTINPUT:
+        for (std::uint8_t code : translateTextInput(event.text.text)) typeKey(code);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void WindowDisplay::awaitRefreshTime() {
+  pumpEvents();
+  const RefreshClock::Retrace retrace = clock_.next(Clock::now() - start_);
+  sleepUntil(start_ + std::chrono::duration_cast<Clock::duration>(retrace.at));
+  presentRetrace_ = retrace.present;
+}
+
+void WindowDisplay::refreshShown(const Refresh& refresh) {
+  // A late retrace is dropped from the screen only; the intro's refresh still happens.
+  if (presentRetrace_) present(refresh);
+}
+
+void WindowDisplay::present(const Refresh& refresh) {
+  const picture::ImageSize size = picture::refreshSize(refresh.mode);
+  const Size source{static_cast<int>(size.width), static_cast<int>(size.height)};
+  fitTexture(renderer_.get(), source_, sourceSize_, source, SDL_TEXTUREACCESS_STREAMING,
+             SDL_ScaleModeNearest);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!source_ || SDL_LockTexture(source_.get(), nullptr, &pixels, &pitch) != 0) return;
+  picture::writePixels(refresh, picture::PixelFormat::Argb,
+                       {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch)});
+  SDL_UnlockTexture(source_.get());
+
+  Size output;
+  SDL_GetRendererOutputSize(renderer_.get(), &output.width, &output.height);
+  const picture::Letterbox box = picture::letterbox(output, source, textureLimit_);
+  const SDL_Rect area{box.picture.x, box.picture.y, box.picture.width, box.picture.height};
+
+  // Sharp pixels, smooth shape: a whole-factor nearest-neighbour upscale, then a smooth
+  // stretch to the 4:3 area.
+  SDL_Texture* shown = source_.get();
+  if (renderTargets_) {
+    fitTexture(renderer_.get(), upscaled_, upscaledSize_, box.upscaled, SDL_TEXTUREACCESS_TARGET,
+               SDL_ScaleModeLinear);
+    if (upscaled_ && SDL_SetRenderTarget(renderer_.get(), upscaled_.get()) == 0) {
+      SDL_RenderCopy(renderer_.get(), source_.get(), nullptr, nullptr);
+      SDL_SetRenderTarget(renderer_.get(), nullptr);
+      shown = upscaled_.get();
+    }
+  }
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  if (area.w > 0 && area.h > 0) SDL_RenderCopy(renderer_.get(), shown, nullptr, &area);
+  SDL_RenderPresent(renderer_.get());
+}
+
+void WindowDisplay::toggleFullScreen() {
+  const bool fullScreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_.get(), fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_ShowCursor(fullScreen ? SDL_ENABLE : SDL_DISABLE);
+}
+
+}  // namespace display

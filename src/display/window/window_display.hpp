@@ -1,0 +1,62 @@
+#pragma once
+// The intro in a desktop window through SDL2, paced by the 70 Hz refresh clock in real time.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "display/display_error.hpp"
+#include "display/window/sdl_handles.hpp"
+#include "picture/letterbox.hpp"
+#include "vga/refresh_clock.hpp"
+#include "vga/vga_display.hpp"
+
+namespace display {
+
+inline constexpr const char* WindowTitle = "VGA intro";
+
+class WindowDisplay final : public vga::VgaDisplay {
+ public:
+  // Opens the window, or throws DisplayError with the reason. Without a display (SDL found
+  // only its offscreen or dummy drivers and none was asked for) the reason says how to capture
+  // the intro instead.
+  static std::unique_ptr<WindowDisplay> open();
+
+  // Closing the window, SIGINT and SIGTERM throw ProgramExit{0} from the waits and polls.
+  bool keyWaiting() override;
+  std::uint8_t readKey() override;
+  void reportFailure(std::string_view message) override;
+
+ protected:
+  // Shows the text mode for a moment before the window closes.
+  void endRun(std::uint8_t code) override;
+  void awaitRefreshTime() override;
+  void refreshShown(const platform::Refresh& refresh) override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  WindowDisplay();
+  void pumpEvents();
+  void present(const platform::Refresh& refresh);
+  void toggleFullScreen();
+
+  // Declared in the order of making; released in reverse.
+  sdl::Session session_;
+  sdl::Window window_;
+  sdl::Renderer renderer_;
+  // The refresh's own pixels, written straight into the texture's memory.
+  sdl::Texture source_;
+  picture::Size sourceSize_;
+  // Its whole-factor upscale, where the renderer can draw into textures.
+  sdl::Texture upscaled_;
+  picture::Size upscaledSize_;
+  bool renderTargets_ = false;
+  picture::Size textureLimit_{4096, 4096};
+
+  vga::RefreshClock clock_;
+  Clock::time_point start_;
+  bool presentRetrace_ = true;
+};
+
+}  // namespace display

@@ -1,0 +1,35 @@
+#pragma once
+// Presents the VGA's pictures at a larger size with sharp pixels: the 320 x 200 and 720 x 400
+// modes both filled a 4:3 screen, so their pixels were not square.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "picture/refresh_image.hpp"
+
+namespace picture {
+
+enum class Aspect : std::uint8_t {
+  FourThree,  // stretched to fill a 4:3 screen, as the VGA showed it
+  Square,     // 1:1 pixels
+};
+
+// The size a picture of `source` size is shown at: `scale` times its width, and a height that
+// makes it 4:3 or keeps its pixels square.
+ImageSize displaySize(ImageSize source, std::size_t scale, Aspect aspect);
+
+// Sharp-pixel stretch to `size`: every pixel first grows by the largest whole factor that fits
+// in each direction (nearest neighbour), then a bilinear stretch covers the rest, so only the
+// seams between pixels are blended. Where the whole factor fits exactly the result is exact.
+// Reuses out's storage.
+void scaleSharp(const RgbImage& source, ImageSize size, RgbImage& out);
+RgbImage scaleSharp(const RgbImage& source, ImageSize size);
+
+// Nearest-neighbour stretch of an indexed picture to `size`: keeps its colours exact, for
+// outputs with a palette. `pixels` holds source.width * source.height bytes; reuses out.
+void scaleNearest(std::span<const std::uint8_t> pixels, ImageSize source, ImageSize size,
+                  std::vector<std::uint8_t>& out);
+
+}  // namespace picture

@@ -1,0 +1,25 @@
+#pragma once
+// Parses key scripts such as "65:+ 65:3 300:Esc": each token types KEY right after refresh R.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vga/scheduled_key.hpp"
+
+namespace vga {
+
+// The character code a key name stands for: one printable character, or Space, Enter, Esc,
+// Tab, Backspace, F1 to F12, Up, Down, Left, Right, Home, End.
+std::optional<std::uint8_t> keyCode(std::string_view name);
+
+struct KeyScriptResult {
+  std::vector<ScheduledKey> keys;
+  std::string error;  // empty when the script parsed
+};
+
+KeyScriptResult parseKeyScript(std::string_view script);
+
+}  // namespace vga

@@ -1,0 +1,345 @@
+// What a refresh looks like as pixels in every output's form, and at what size and place it
+// is shown.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "picture/colour.hpp"
+#include "picture/image_scale.hpp"
+#include "picture/letterbox.hpp"
+#include "picture/refresh_image.hpp"
+#include "vga/text_font.hpp"
+#include "vga/text_screen.hpp"
+
+namespace {
+
+using picture::Aspect;
+using picture::ImageSize;
+using picture::RgbImage;
+
+// ---- Colours and refresh pictures ----
+
+TEST(Colour, ScalesSixBitValuesSoThat0Is0And63Is255) {
+  EXPECT_EQ(picture::dacToByte(0), 0);
+  EXPECT_EQ(picture::dacToByte(63), 255);
+  EXPECT_EQ(picture::dacToByte(42), 170);
+  EXPECT_EQ(picture::dacToByte(21), 85);
+}
+
+TEST(RefreshImage, GraphicsModeIs320By200InThePalettesColours) {
+  std::vector<std::uint8_t> pixels(64000, 0);
+  pixels[199 * 320 + 319] = 5;
+  platform::Palette palette{};
+  palette[5 * 3] = 63;
+  palette[5 * 3 + 2] = 21;
+  const picture::RgbImage image =
+      picture::renderRefresh({1, platform::GraphicsMode, pixels, palette});
+  ASSERT_EQ(image.width, 320U);
+  ASSERT_EQ(image.height, 200U);
+  const std::size_t last = (199 * 320 + 319) * 3;
+  EXPECT_EQ(image.rgb[last], 255);
+  EXPECT_EQ(image.rgb[last + 1], 0);
+  EXPECT_EQ(image.rgb[last + 2], 85);
+  EXPECT_EQ(image.rgb[0], 0);
+}
+
+TEST(RefreshImage, TextModeIs720By400WithNinePixelCells) {
+  vga::TextScreen screen;
+  screen.write("\xdb");  // not in the font: drawn blank
+  screen.write("A");
+  const platform::Palette palette = vga::standardTextPalette();
+  const picture::RgbImage image =
+      picture::renderRefresh({1, platform::TextMode, screen.cells(), palette});
+  ASSERT_EQ(image.width, 720U);
+  ASSERT_EQ(image.height, 400U);
+  const vga::TextGlyph& a = vga::textGlyph('A');
+  std::size_t lit = 0;
+  for (std::size_t y = 0; y < 16; ++y) {
+    for (std::size_t x = 0; x < 9; ++x) {
+      const std::uint8_t red = image.rgb[(y * 720 + 9 + x) * 3];
+      const bool on = x < 8 && ((a[y] >> (7 - x)) & 1U) != 0;
+      EXPECT_EQ(red, on ? 170 : 0) << "cell 1, x " << x << " y " << y;
+      lit += on;
+      EXPECT_EQ(image.rgb[(y * 720 + x) * 3], 0) << "cell 0 is blank";
+    }
+  }
+  EXPECT_GT(lit, 10U);
+}
+
+// Every output's form of a refresh shows the same colours: the palette indices of the GIF, the
+// RGB of the PNGs and the video, and the 32-bit pixels of the window and the page, whose
+// rows may be padded.
+TEST(RefreshImage, EveryFormShowsTheSameColoursInItsOwnLayout) {
+  std::mt19937 random(7);
+  platform::Palette palette;
+  for (auto& component : palette) component = static_cast<std::uint8_t>(random() % 64);
+  std::vector<std::uint8_t> screen(64000);
+  for (auto& pixel : screen) pixel = static_cast<std::uint8_t>(random());
+  std::vector<std::uint8_t> cells(4000);  // every code and attribute, blink bit too
+  for (auto& byte : cells) byte = static_cast<std::uint8_t>(random());
+
+  for (const platform::Refresh& refresh :
+       {platform::Refresh{1, platform::GraphicsMode, screen, palette},
+        platform::Refresh{2, platform::TextMode, cells, palette}}) {
+    const ImageSize size = picture::refreshSize(refresh.mode);
+    SCOPED_TRACE(size.width);
+    picture::IndexedImage indexed;
+    picture::indexRefresh(refresh, indexed);
+    const RgbImage rgb = picture::renderRefresh(refresh);
+    ASSERT_EQ(indexed.pixels.size(), size.width * size.height);
+    ASSERT_EQ(rgb.rgb.size(), size.width * size.height * 3);
+    const std::size_t pitch = size.width * 4 + 12;
+    constexpr std::uint8_t Untouched = 0xA5;
+    std::vector<std::uint8_t> rgba(pitch * size.height, Untouched);
+    std::vector<std::uint8_t> argb(pitch * size.height, Untouched);
+    picture::writePixels(refresh, picture::PixelFormat::Rgba, {rgba.data(), pitch});
+    picture::writePixels(refresh, picture::PixelFormat::Argb, {argb.data(), pitch});
+
+    const picture::RgbTable colours = picture::rgbTable(palette);
+    for (std::size_t y = 0; y < size.height; ++y) {
+      for (std::size_t x = 0; x < size.width; ++x) {
+        const std::size_t i = y * size.width + x;
+        const picture::Rgb& c = colours[indexed.pixels[i]];
+        ASSERT_TRUE(std::equal(c.begin(), c.end(), rgb.rgb.begin() + i * 3)) << x << "," << y;
+        const std::uint8_t* p = rgba.data() + y * pitch + x * 4;
+        ASSERT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}),
+                  (std::vector<int>{c[0], c[1], c[2], 255}))
+            << x << "," << y;
+        std::uint32_t value;
+        std::memcpy(&value, argb.data() + y * pitch + x * 4, 4);
+        ASSERT_EQ(value, 0xFF000000U | std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2])
+            << x << "," << y;
+      }
+      for (std::size_t b = size.width * 4; b < pitch; ++b) {
+        ASSERT_EQ(rgba[y * pitch + b], Untouched) << "row padding " << y;
+        ASSERT_EQ(argb[y * pitch + b], Untouched) << "row padding " << y;
+      }
+    }
+  }
+}
+
+// The text mode's pixels are the palette entries of its attribute colours: bit 7 blinks rather
+// than brightening the background, and the ninth column is background.
+TEST(RefreshImage, TextCellsUseTheirAttributesColourEntries) {
+  std::vector<std::uint8_t> cells(4000, 0);
+  cells[0] = 'A';
+  cells[1] = 0xEC;  // blink, background 6 (entry 20), foreground 12 (entry 60)
+  picture::IndexedImage image;
+  picture::indexRefresh({1, platform::TextMode, cells, vga::standardTextPalette()}, image);
+  const vga::TextGlyph& a = vga::textGlyph('A');
+  for (std::size_t y = 0; y < 16; ++y) {
+    for (std::size_t x = 0; x < 9; ++x) {
+      const bool on = x < 8 && ((a[y] >> (7 - x)) & 1U) != 0;
+      EXPECT_EQ(image.pixels[y * 720 + x], on ? 60 : 20) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(image.pixels[9], 0) << "the next cell, (0, 0)";
+}
+
+// ---- Scaling ----
+
+RgbImage randomImage(std::size_t width, std::size_t height, unsigned seed) {
+  std::mt19937 random(seed);
+  RgbImage image{width, height, std::vector<std::uint8_t>(width * height * 3)};
+  for (auto& byte : image.rgb) byte = static_cast<std::uint8_t>(random());
+  return image;
+}
+
+const std::uint8_t* pixel(const RgbImage& image, std::size_t x, std::size_t y) {
+  return image.rgb.data() + (y * image.width + x) * 3;
+}
+
+TEST(DisplaySize, StretchesBothModesTo4To3OrKeepsSquarePixels) {
+  struct Case {
+    ImageSize source;
+    std::size_t scale;
+    Aspect aspect;
+    ImageSize expected;
+  };
+  const std::vector<Case> cases = {
+      {{320, 200}, 1, Aspect::FourThree, {320, 240}},
+      {{320, 200}, 2, Aspect::FourThree, {640, 480}},
+      {{320, 200}, 3, Aspect::FourThree, {960, 720}},
+      {{320, 200}, 4, Aspect::FourThree, {1280, 960}},
+      {{320, 200}, 5, Aspect::FourThree, {1600, 1200}},
+      {{320, 200}, 6, Aspect::FourThree, {1920, 1440}},
+      {{720, 400}, 1, Aspect::FourThree, {720, 540}},
+      {{720, 400}, 2, Aspect::FourThree, {1440, 1080}},
+      {{720, 400}, 4, Aspect::FourThree, {2880, 2160}},
+      {{320, 200}, 1, Aspect::Square, {320, 200}},
+      {{320, 200}, 4, Aspect::Square, {1280, 800}},
+      {{720, 400}, 3, Aspect::Square, {2160, 1200}},
+  };
+  for (const Case& c : cases) {
+    const ImageSize size = picture::displaySize(c.source, c.scale, c.aspect);
+    EXPECT_EQ(size, c.expected) << c.source.width << "x" << c.source.height << " scale " << c.scale;
+    // The stretched picture itself has the size asked for.
+    const RgbImage out = picture::scaleSharp(randomImage(c.source.width, c.source.height, 1), size);
+    EXPECT_EQ(out.width, c.expected.width);
+    EXPECT_EQ(out.height, c.expected.height);
+    EXPECT_EQ(out.rgb.size(), c.expected.width * c.expected.height * 3);
+  }
+}
+
+TEST(ScaleSharp, IsExactPixelRepetitionWhereTheFactorIsWhole) {
+  const RgbImage source = randomImage(32, 20, 2);
+  for (std::size_t factor : {1U, 2U, 3U, 4U}) {
+    const RgbImage out = picture::scaleSharp(source, {32 * factor, 20 * factor});
+    for (std::size_t y = 0; y < out.height; ++y) {
+      for (std::size_t x = 0; x < out.width; ++x) {
+        ASSERT_EQ(0, std::memcmp(pixel(out, x, y), pixel(source, x / factor, y / factor), 3))
+            << factor << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+// The 4:3 stretch of 200 rows to 960 (4.8 rows each): every output row is one source row
+// repeated, except at most two rows at each seam, which blend the two rows they lie between.
+TEST(ScaleSharp, BlendsOnlyAtTheSeamsBetweenPixels) {
+  const RgbImage source = randomImage(4, 200, 3);
+  const RgbImage out = picture::scaleSharp(source, {16, 960});
+  std::vector<std::size_t> blendedAtSeam(200, 0);
+  std::size_t previousRow = 0;
+  for (std::size_t y = 0; y < out.height; ++y) {
+    const std::size_t nearest = y * 200 / 960;
+    bool exact = false;
+    for (std::size_t r = nearest == 0 ? 0 : nearest - 1;
+         r <= std::min<std::size_t>(199, nearest + 1); ++r) {
+      bool same = true;
+      for (std::size_t x = 0; x < out.width; ++x)
+        same = same && std::memcmp(pixel(out, x, y), pixel(source, x / 4, r), 3) == 0;
+      if (same) {
+        EXPECT_GE(r, previousRow) << "rows out of order at " << y;
+        previousRow = r;
+        exact = true;
+        break;
+      }
+    }
+    if (exact) continue;
+    // A blend of the source rows around it: each channel lies between theirs.
+    const std::size_t upper = previousRow;
+    ASSERT_LT(upper + 1, 200U) << y;
+    ++blendedAtSeam[upper];
+    for (std::size_t x = 0; x < out.width; ++x) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        const std::uint8_t a = pixel(source, x / 4, upper)[c];
+        const std::uint8_t b = pixel(source, x / 4, upper + 1)[c];
+        EXPECT_GE(pixel(out, x, y)[c], std::min(a, b)) << y;
+        EXPECT_LE(pixel(out, x, y)[c], std::max(a, b)) << y;
+      }
+    }
+  }
+  std::size_t blended = 0;
+  for (std::size_t seam = 0; seam < blendedAtSeam.size(); ++seam) {
+    EXPECT_LE(blendedAtSeam[seam], 2U) << seam;
+    blended += blendedAtSeam[seam];
+  }
+  EXPECT_GT(blended, 0U) << "a smooth stretch, not plain repetition";
+  EXPECT_EQ(previousRow, 199U);
+}
+
+TEST(ScaleSharp, FillsTheTextModeIntoTheGraphicsPicture) {
+  // 720 x 400 into 1280 x 960: no whole factor across, 2 down; colours stay between the
+  // neighbours' and a flat picture stays flat.
+  RgbImage flat{720, 400, std::vector<std::uint8_t>(720 * 400 * 3, 0)};
+  for (std::size_t i = 0; i < flat.rgb.size(); i += 3) flat.rgb[i] = 170;
+  const RgbImage out = picture::scaleSharp(flat, {1280, 960});
+  for (std::size_t i = 0; i < out.rgb.size(); i += 3) {
+    ASSERT_EQ(out.rgb[i], 170);
+    ASSERT_EQ(out.rgb[i + 1], 0);
+  }
+}
+
+TEST(ScaleSharp, ReusesTheOutputAndCopesWithAnEmptySource) {
+  RgbImage out = picture::scaleSharp(randomImage(8, 8, 4), {64, 48});
+  picture::scaleSharp(RgbImage{}, {10, 5}, out);
+  EXPECT_EQ(out.width, 10U);
+  EXPECT_EQ(out.height, 5U);
+  EXPECT_EQ(out.rgb, std::vector<std::uint8_t>(150, 0));
+}
+
+TEST(ScaleNearest, PicksTheSourcePixelUnderEachOutputPixelsCentre) {
+  std::vector<std::uint8_t> source(320 * 200);
+  for (std::size_t i = 0; i < source.size(); ++i)
+    source[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
+  for (const ImageSize size : {ImageSize{320, 200}, ImageSize{1280, 960}, ImageSize{320, 240},
+                               ImageSize{640, 400}, ImageSize{100, 50}}) {
+    std::vector<std::uint8_t> out;
+    picture::scaleNearest(source, {320, 200}, size, out);
+    ASSERT_EQ(out.size(), size.width * size.height);
+    for (std::size_t y = 0; y < size.height; ++y) {
+      for (std::size_t x = 0; x < size.width; ++x) {
+        const std::size_t sx = (2 * x + 1) * 320 / (2 * size.width);
+        const std::size_t sy = (2 * y + 1) * 200 / (2 * size.height);
+        ASSERT_EQ(out[y * size.width + x], source[sy * 320 + sx])
+            << size.width << " " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(Letterbox, FillsTheLargestCentred4By3AreaAndUpscalesByWholeFactors) {
+  using picture::Letterbox;
+  struct Case {
+    picture::Size output;
+    picture::Size source;
+    Letterbox expected;
+  };
+  constexpr picture::Size limit{16384, 16384};
+  const std::vector<Case> cases = {
+      // 4:3 windows fill exactly; 320 x 200 needs 4 x 4.8 there: 4 x 5 is the nearest above.
+      {{1280, 960}, {320, 200}, {{0, 0, 1280, 960}, {1280, 1000}}},
+      {{640, 480}, {320, 200}, {{0, 0, 640, 480}, {640, 600}}},
+      {{1280, 960}, {720, 400}, {{0, 0, 1280, 960}, {1440, 1200}}},
+      // Wider than 4:3: black bars left and right.
+      {{1920, 1080}, {320, 200}, {{240, 0, 1440, 1080}, {1600, 1200}}},
+      {{1500, 960}, {320, 200}, {{110, 0, 1280, 960}, {1280, 1000}}},
+      // Taller: bars above and below; an odd leftover leaves the extra pixel below.
+      {{800, 801}, {320, 200}, {{0, 100, 800, 600}, {960, 600}}},
+      // Smaller than the source: no upscale, the stretch shrinks it.
+      {{200, 150}, {320, 200}, {{0, 0, 200, 150}, {320, 200}}},
+      // Minimised: nothing to draw.
+      {{0, 0}, {320, 200}, {{0, 0, 0, 0}, {320, 200}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(picture::letterbox(c.output, c.source, limit), c.expected)
+        << c.output.width << " x " << c.output.height << " showing " << c.source.width << " x "
+        << c.source.height;
+  }
+  EXPECT_EQ(picture::letterbox({3840, 2880}, {720, 400}, {2048, 2048}).upscaled,
+            (picture::Size{1440, 2000}))
+      << "the upscale stays within the renderer's texture size";
+}
+
+TEST(Letterbox, DefaultWindowIs1280By960OrWhatFitsTheDesktop) {
+  EXPECT_EQ(picture::defaultWindowSize({1920, 1080}), (picture::Size{1280, 960}));
+  EXPECT_EQ(picture::defaultWindowSize({1280, 960}), (picture::Size{1280, 960}));
+  EXPECT_EQ(picture::defaultWindowSize({1366, 740}), (picture::Size{986, 740}));
+  EXPECT_EQ(picture::defaultWindowSize({1024, 1280}), (picture::Size{1024, 768}));
+}
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+TEST(Letterbox, ThePageShowsTheWidest4By3PictureWhoseColumnsAreEquallyWide) {
+  struct Case {
+    picture::Size room;
+    picture::Size expected;
+  };
+  const std::vector<Case> cases = {
+      {{1248, 1068}, {960, 720}},   // the width decides
+      {{1888, 1048}, {1280, 960}},  // the height decides
+      {{1600, 1200}, {1600, 1200}},
+      {{200, 100}, {320, 240}},  // never smaller than the picture itself
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(picture::sharpFourByThree(c.room, 320), c.expected)
+        << c.room.width << " x " << c.room.height;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,220 @@
+// The window display's own parts: SDL's keys as keystrokes, and the check of its captures
+// that the end-to-end test uses.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "capture_check.hpp"
+#include "display/window/key_translation.hpp"
+#include "picture/letterbox.hpp"
+#include "picture/refresh_image.hpp"
+
+namespace {
+
+using display::KeyPress;
+using Kind = KeyPress::Kind;
+
+struct KeyCase {
+  const char* name;
+  SDL_Keycode key;
+  std::uint16_t modifiers;
+  bool repeat;
+  KeyPress expected;
+};
+
+constexpr KeyPress character(std::uint8_t code) {
+  return {Kind::Character, code};
+}
+
+TEST(KeyTranslation, KeyPressesGiveTheCodesOfKeysThatPrintNothing) {
+  const std::vector<KeyCase> cases = {
+      {"Enter", SDLK_RETURN, KMOD_NONE, false, character(0x0D)},
+      {"keypad Enter", SDLK_KP_ENTER, KMOD_NUM, false, character(0x0D)},
+      {"Escape", SDLK_ESCAPE, KMOD_NONE, false, character(0x1B)},
+      {"Backspace", SDLK_BACKSPACE, KMOD_NONE, false, character(0x08)},
+      {"Tab", SDLK_TAB, KMOD_SHIFT, false, character(0x09)},
+      {"held Escape repeats", SDLK_ESCAPE, KMOD_NONE, true, character(0x1B)},
+      {"F1", SDLK_F1, KMOD_NONE, false, character(0)},
+      {"F12", SDLK_F12, KMOD_NONE, false, character(0)},
+      {"Up", SDLK_UP, KMOD_NONE, false, character(0)},
+      {"Home", SDLK_HOME, KMOD_NONE, false, character(0)},
+      {"Delete", SDLK_DELETE, KMOD_NONE, false, character(0)},
+      {"keypad 8 without Num Lock is Up", SDLK_KP_8, KMOD_NONE, false, character(0)},
+      {"Ctrl+C", SDLK_c, KMOD_LCTRL, false, character(0x03)},
+      {"Ctrl+Z", SDLK_z, KMOD_RCTRL, false, character(0x1A)},
+      {"Alt+Enter is the display's", SDLK_RETURN, KMOD_LALT, false, {Kind::ToggleFullScreen, 0}},
+      {"Alt+keypad Enter too",
+       SDLK_KP_ENTER,
+       KMOD_RALT | KMOD_NUM,
+       false,
+       {Kind::ToggleFullScreen, 0}},
+      {"held Alt+Enter toggles once", SDLK_RETURN, KMOD_LALT, true, {}},
+      // The characters of these arrive as text input.
+      {"plus", SDLK_PLUS, KMOD_SHIFT, false, {}},
+      {"keypad plus", SDLK_KP_PLUS, KMOD_NONE, false, {}},
+      {"keypad 3 with Num Lock", SDLK_KP_3, KMOD_NUM, false, {}},
+      {"Space", SDLK_SPACE, KMOD_NONE, false, {}},
+      {"letter", SDLK_a, KMOD_NONE, false, {}},
+      {"AltGr letter (Ctrl and Alt)", SDLK_q, KMOD_LCTRL | KMOD_RALT, false, {}},
+      // Keys the BIOS gives no keystroke for.
+      {"Shift", SDLK_LSHIFT, KMOD_LSHIFT, false, {}},
+      {"Caps Lock", SDLK_CAPSLOCK, KMOD_NONE, false, {}},
+  };
+  for (const KeyCase& c : cases) {
+    EXPECT_EQ(display::translateKeyDown(c.key, c.modifiers, c.repeat), c.expected) << c.name;
+  }
+}
+
+TEST(KeyTranslation, TextInputGivesPrintableCharactersInOrder) {
+  const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases = {
+      {"+", {'+'}},
+      {"3", {'3'}},
+      {" ", {0x20}},
+      {"-~", {'-', '~'}},
+      {"\xc3\xa4", {0}},  // a character beyond ASCII: a keystroke without a code
+      {"a\xe2\x82\xac"
+       "b",
+       {'a', 0, 'b'}},  // its continuation bytes are no characters
+      {"\t\x7f", {}},   // control characters come with their key presses
+  };
+  for (const auto& [text, codes] : cases) {
+    EXPECT_EQ(display::translateTextInput(text), codes) << '"' << text << '"';
+  }
+}
+
+// A window capture of a screen laid out as the intro's: the logo's orange over rows 40 to
+// 144, the separator lines on rows 186 and 187, drawn into a window of `size`.
+struct Screen {
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(64000, 0);
+  platform::Palette palette{};
+
+  Screen() {
+    auto set = [&](std::size_t entry, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+      palette[entry * 3] = r;
+      palette[entry * 3 + 1] = g;
+      palette[entry * 3 + 2] = b;
+    };
+    set(3, 0, 40, 60);
+    set(5, 0, 16, 48);
+    for (std::size_t e = 144; e <= 205; ++e) {
+      set(e, static_cast<std::uint8_t>(32 + (e - 144) / 2),
+          static_cast<std::uint8_t>(12 + (e - 144) / 3), 2);
+    }
+    for (int y = 40; y <= 144; ++y) {
+      for (int x = 35; x <= 284; ++x) {
+        if ((x / 6 + y / 6) % 3 != 0)
+          pixels[y * 320 + x] = static_cast<std::uint8_t>(144 + (x + y) % 62);
+      }
+    }
+    for (int x = 20; x <= 299; ++x) {
+      pixels[186 * 320 + x] = 3;
+      pixels[187 * 320 + x] = 5;
+    }
+  }
+};
+
+std::vector<std::uint8_t> windowXwd(const Screen& screen, picture::Size window,
+                                    picture::Rect picture) {
+  const picture::RgbImage vga =
+      picture::renderRefresh({1, platform::GraphicsMode, screen.pixels, screen.palette});
+  std::vector<std::uint8_t> xwd;
+  auto put32 = [&](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      xwd.push_back(static_cast<std::uint8_t>(v >> shift));
+  };
+  const std::uint32_t w = static_cast<std::uint32_t>(window.width);
+  const std::uint32_t h = static_cast<std::uint32_t>(window.height);
+  // header size, version, ZPixmap, depth, size, x offset, LSB first, unit, bit order, pad,
+  // 32 bits a pixel, bytes a line, TrueColor, masks, bits per RGB, colour map entries, no
+  // colours, window size and place, border
+  for (std::uint32_t v :
+       {104U, 7U,        2U,      24U,   w,  h,    0U, 0U, 32U, 0U, 32U, 32U, w * 4,
+        4U,   0xFF0000U, 0xFF00U, 0xFFU, 8U, 256U, 0U, w,  h,   0U, 0U,  0U}) {
+    put32(v);
+  }
+  for (char c : {'i', 'n', 't', '\0'}) xwd.push_back(static_cast<std::uint8_t>(c));
+  for (int y = 0; y < window.height; ++y) {
+    for (int x = 0; x < window.width; ++x) {
+      std::uint8_t rgb[3] = {0, 0, 0};
+      if (x >= picture.x && x < picture.x + picture.width && y >= picture.y &&
+          y < picture.y + picture.height) {
+        const std::size_t sx = static_cast<std::size_t>((x - picture.x) * 320 / picture.width);
+        const std::size_t sy = static_cast<std::size_t>((y - picture.y) * 200 / picture.height);
+        for (std::size_t c = 0; c < 3; ++c) rgb[c] = vga.rgb[(sy * 320 + sx) * 3 + c];
+      }
+      for (std::uint8_t byte : {rgb[2], rgb[1], rgb[0], std::uint8_t{0}}) xwd.push_back(byte);
+    }
+  }
+  return xwd;
+}
+
+TEST(CaptureCheck, FindsTheLogoAndTheSeparatorsWhereTheyBelong) {
+  struct Case {
+    const char* what;
+    picture::Size window;
+    picture::Rect picture;  // where the screen was drawn
+    std::function<void(Screen&)> change;
+    const char* failure;  // a part of the failure expected, or null
+  };
+  const auto noChange = [](Screen&) {};
+  const std::vector<Case> cases = {
+      {"the intro as it should look", {1280, 960}, {0, 0, 1280, 960}, noChange, nullptr},
+      {"letterboxed in a wide window", {1500, 960}, {110, 0, 1280, 960}, noChange, nullptr},
+      {"stretched over the bars", {1500, 960}, {0, 0, 1500, 960}, noChange, "bars"},
+      {"one row low", {1280, 960}, {0, 5, 1280, 960}, noChange, "separator row 186"},
+      {"no logo",
+       {1280, 960},
+       {0, 0, 1280, 960},
+       [](Screen& s) { std::fill_n(s.pixels.begin() + 40 * 320, 105 * 320, 0); },
+       "logo area"},
+      {"the logo in the swing's blue",
+       {1280, 960},
+       {0, 0, 1280, 960},
+       [](Screen& s) {
+         for (std::size_t e = 144; e <= 205; ++e) std::swap(s.palette[e * 3], s.palette[e * 3 + 2]);
+       },
+       "logo area"},
+      {"separator colours exchanged",
+       {1280, 960},
+       {0, 0, 1280, 960},
+       [](Screen& s) {
+         for (std::size_t c = 0; c < 3; ++c) std::swap(s.palette[3 * 3 + c], s.palette[5 * 3 + c]);
+       },
+       "separator row 186"},
+      {"separators full width",
+       {1280, 960},
+       {0, 0, 1280, 960},
+       [](Screen& s) { std::fill_n(s.pixels.begin() + 186 * 320, 320, 3); },
+       "separator row 186"},
+  };
+  for (const Case& c : cases) {
+    Screen screen;
+    c.change(screen);
+    std::string error;
+    const auto image = capture::readXwd(windowXwd(screen, c.window, c.picture), error);
+    ASSERT_TRUE(image) << c.what << ": " << error;
+    ASSERT_EQ(image->width, c.window.width);
+    const std::vector<std::string> failures = capture::checkIntroPicture(*image);
+    if (c.failure == nullptr) {
+      EXPECT_TRUE(failures.empty()) << c.what << ": " << (failures.empty() ? "" : failures[0]);
+    } else {
+      std::string all;
+      for (const std::string& f : failures) all += f + "; ";
+      EXPECT_NE(all.find(c.failure), std::string::npos) << c.what << ": " << all;
+    }
+  }
+}
+
+TEST(CaptureCheck, RefusesWhatIsNotATrueColourDump) {
+  std::string error;
+  EXPECT_FALSE(capture::readXwd(std::vector<std::uint8_t>(50, 0), error));
+  std::vector<std::uint8_t> truncated = windowXwd(Screen{}, {64, 40}, {0, 0, 64, 40});
+  truncated.resize(truncated.size() - 1);
+  EXPECT_FALSE(capture::readXwd(truncated, error));
+  EXPECT_NE(error.find("do not fit"), std::string::npos);
+}
+
+}  // namespace
