@@ -4,11 +4,14 @@
 // output, so it cannot beat that fill and should not lag far behind it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "picture/image_scale.hpp"
 #include "picture/refresh_image.hpp"
 #include "vga/text_screen.hpp"
 
@@ -66,5 +69,43 @@ void BM_Picture_RenderRgb(benchmark::State& state) {
   state.SetLabel(mode == platform::GraphicsMode ? "320 x 200" : "720 x 400");
 }
 BENCHMARK(BM_Picture_RenderRgb)->Arg(0)->Arg(1);
+
+}  // namespace
+
+namespace {
+
+// The sharp 4:3 growth of the video and scaled PNGs, read against a plain copy of the same
+// output bytes in the same iterations (counter "x copy"). range(0): 0 the 256-colour mode's
+// 320 x 200, 1 the text mode's 720 x 400; both grown to 1280 x 960.
+void BM_Picture_ScaleSharp(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const Screens screens;
+  const std::uint8_t mode = state.range(0) == 0 ? platform::GraphicsMode : platform::TextMode;
+  picture::RgbImage source;
+  picture::renderRefresh(screens.refresh(mode), source);
+  const picture::ImageSize size{1280, 960};
+  picture::RgbImage out;
+  std::vector<std::uint8_t> copy(size.width * size.height * 3);
+  std::vector<std::uint8_t> copied(copy.size());
+  double scaling = 0;
+  double copying = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    picture::scaleSharp(source, size, out);
+    benchmark::DoNotOptimize(out.rgb.data());
+    benchmark::ClobberMemory();
+    const auto scaled = Clock::now();
+    std::memcpy(copied.data(), copy.data(), copy.size());
+    benchmark::DoNotOptimize(copied.data());
+    benchmark::ClobberMemory();
+    const auto end = Clock::now();
+    scaling += std::chrono::duration<double>(scaled - start).count();
+    copying += std::chrono::duration<double>(end - scaled).count();
+  }
+  state.counters["x copy"] = copying > 0 ? scaling / copying : 0;
+  state.SetLabel(mode == platform::GraphicsMode ? "320 x 200 to 1280 x 960"
+                                                : "720 x 400 to 1280 x 960");
+}
+BENCHMARK(BM_Picture_ScaleSharp)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -243,6 +243,65 @@ TEST(ScaleSharp, BlendsOnlyAtTheSeamsBetweenPixels) {
   EXPECT_EQ(previousRow, 199U);
 }
 
+// The stretch done one output pixel at a time from its definition: the centre of each output
+// pixel in the whole-factor picture, between two pixels there, the second weighted in 1/256.
+RgbImage plainSharpStretch(const RgbImage& source, ImageSize size) {
+  struct Tap {
+    std::size_t first, second;
+    int weight;
+  };
+  const auto taps = [](std::size_t from, std::size_t to) {
+    std::vector<Tap> out(to);
+    const std::size_t factor = std::max<std::size_t>(1, to / from);
+    const std::size_t grown = from * factor;
+    for (std::size_t i = 0; i < to; ++i) {
+      const double position = std::clamp((i + 0.5) * grown / static_cast<double>(to) - 0.5, 0.0,
+                                         static_cast<double>(grown - 1));
+      const auto left = static_cast<std::size_t>(position);
+      const std::size_t right = std::min(left + 1, grown - 1);
+      const int weight = static_cast<int>((position - static_cast<double>(left)) * 256.0 + 0.5);
+      out[i] = {left / factor, right / factor, left / factor == right / factor ? 0 : weight};
+      if (out[i].weight >= 256) out[i] = {out[i].second, out[i].second, 0};
+    }
+    return out;
+  };
+  const auto mix = [](int a, int b, int w) { return (a * (256 - w) + b * w + 128) >> 8; };
+  const std::vector<Tap> columns = taps(source.width, size.width);
+  const std::vector<Tap> rows = taps(source.height, size.height);
+  RgbImage out{size.width, size.height, std::vector<std::uint8_t>(size.width * size.height * 3)};
+  for (std::size_t y = 0; y < size.height; ++y) {
+    for (std::size_t x = 0; x < size.width; ++x) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        const Tap& col = columns[x];
+        const Tap& row = rows[y];
+        const auto at = [&](std::size_t sx, std::size_t sy) { return pixel(source, sx, sy)[c]; };
+        const int upper = mix(at(col.first, row.first), at(col.second, row.first), col.weight);
+        const int lower = mix(at(col.first, row.second), at(col.second, row.second), col.weight);
+        out.rgb[(y * size.width + x) * 3 + c] =
+            static_cast<std::uint8_t>(mix(upper, lower, row.weight));
+      }
+    }
+  }
+  return out;
+}
+
+// The fast paths (whole repetition, gathered seams, sixteen bytes at a time) against the
+// definition, at the sizes the outputs use and at awkward small ones.
+TEST(ScaleSharp, MatchesItsPlainDefinitionAtEverySize) {
+  const std::vector<std::pair<ImageSize, ImageSize>> cases = {
+      {{320, 200}, {1280, 960}}, {{720, 400}, {1280, 960}},  {{320, 200}, {320, 240}},
+      {{720, 400}, {720, 540}},  {{320, 200}, {1600, 1200}}, {{320, 200}, {960, 600}},
+      {{7, 5}, {23, 17}},        {{3, 3}, {4, 4}},           {{1, 1}, {5, 7}},
+      {{5, 2}, {15, 2}},         {{17, 3}, {17, 3}},
+  };
+  for (const auto& [from, to] : cases) {
+    const RgbImage source = randomImage(from.width, from.height, 9);
+    const RgbImage out = picture::scaleSharp(source, to);
+    ASSERT_EQ(out.rgb, plainSharpStretch(source, to).rgb)
+        << from.width << "x" << from.height << " to " << to.width << "x" << to.height;
+  }
+}
+
 TEST(ScaleSharp, FillsTheTextModeIntoTheGraphicsPicture) {
   // 720 x 400 into 1280 x 960: no whole factor across, 2 down; colours stay between the
   // neighbours' and a flat picture stays flat.

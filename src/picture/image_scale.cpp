@@ -44,13 +44,125 @@ std::vector<Tap> sharpTaps(std::size_t source, std::size_t target) {
   return taps;
 }
 
+// Sixteen bytes at a time in 16-bit lanes: (a * (256 - w) + b * w + 128) / 256 stays below
+// 65,536, and a weight of 0 gives a exactly.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+using Lanes16 = std::uint16_t __attribute__((vector_size(32)));
+
+Bytes16 load16(const std::uint8_t* p) {
+  Bytes16 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+std::uint8_t blendByte(std::uint8_t a, std::uint8_t b, std::uint16_t weight) {
+  return static_cast<std::uint8_t>(
+      static_cast<std::uint16_t>(a * (256 - weight) + b * weight + 128) >> 8);
+}
+
+// One weight for all bytes: the seam rows of the vertical stretch.
 void blend(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t weight, std::size_t bytes,
            std::uint8_t* out) {
-  const std::uint32_t keep = 256 - weight;
-  for (std::size_t i = 0; i < bytes; ++i) {
-    out[i] = static_cast<std::uint8_t>((a[i] * keep + b[i] * weight + 128) >> 8);
+  const auto w = static_cast<std::uint16_t>(weight);
+  const Lanes16 keep = Lanes16{} + static_cast<std::uint16_t>(256 - w);
+  const Lanes16 wv = Lanes16{} + w;
+  std::size_t i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    const Lanes16 x = __builtin_convertvector(load16(a + i), Lanes16);
+    const Lanes16 y = __builtin_convertvector(load16(b + i), Lanes16);
+    const Bytes16 r = __builtin_convertvector((x * keep + y * wv + 128) >> 8, Bytes16);
+    std::memcpy(out + i, &r, sizeof r);
   }
+  for (; i < bytes; ++i) out[i] = blendByte(a[i], b[i], w);
 }
+
+// A weight for each byte: the horizontal stretch, whose seams fall between pixels.
+void blendEach(const std::uint8_t* a, const std::uint8_t* b, const std::uint16_t* weights,
+               std::size_t bytes, std::uint8_t* out) {
+  std::size_t i = 0;
+  for (; i + 16 <= bytes; i += 16) {
+    Lanes16 wv;
+    std::memcpy(&wv, weights + i, sizeof wv);
+    const Lanes16 x = __builtin_convertvector(load16(a + i), Lanes16);
+    const Lanes16 y = __builtin_convertvector(load16(b + i), Lanes16);
+    const Bytes16 r = __builtin_convertvector((x * (256 - wv) + y * wv + 128) >> 8, Bytes16);
+    std::memcpy(out + i, &r, sizeof r);
+  }
+  for (; i < bytes; ++i) out[i] = blendByte(a[i], b[i], weights[i]);
+}
+
+// The horizontal stretch of one source row: the first neighbour of every output pixel
+// gathered, and, where any column lies on a seam, the second one blended in.
+class RowStretch {
+ public:
+  // Bytes past the row's end that a stretch may write: pixels are moved eight bytes at a time.
+  static constexpr std::size_t Spare = 8;
+
+  explicit RowStretch(std::vector<Tap> columns) : columns_(std::move(columns)) {
+    const std::size_t bytes = columns_.size() * 3;
+    for (const Tap& tap : columns_) blends_ = blends_ || tap.weight != 0;
+    // Each source pixel repeated a whole number of times, as at 320 to 1280.
+    if (!blends_ && !columns_.empty() && columns_.size() % (columns_.back().first + 1) == 0) {
+      repeat_ = columns_.size() / (columns_.back().first + 1);
+      for (std::size_t x = 0; x < columns_.size() && repeat_ != 0; ++x) {
+        if (columns_[x].first != x / repeat_) repeat_ = 0;
+      }
+    }
+    if (!blends_) return;
+    first_.resize(bytes + Spare);
+    second_.resize(bytes + Spare);
+    weights_.resize(bytes);
+    for (std::size_t x = 0; x < columns_.size(); ++x) {
+      for (std::size_t c = 0; c < 3; ++c) {
+        weights_[x * 3 + c] = static_cast<std::uint16_t>(columns_[x].weight);
+      }
+    }
+  }
+
+  // dst has Spare bytes of room past the row.
+  void operator()(const std::uint8_t* src, std::size_t sourceWidth, std::uint8_t* dst) {
+    // The source is read a few bytes past its pixels too.
+    padded_.assign(src, src + sourceWidth * 3);
+    padded_.resize(padded_.size() + Spare);
+    if (repeat_ != 0) {
+      repeat(padded_.data(), sourceWidth, dst);
+    } else if (!blends_) {
+      gather(padded_.data(), &Tap::first, dst);
+    } else {
+      gather(padded_.data(), &Tap::first, first_.data());
+      gather(padded_.data(), &Tap::second, second_.data());
+      blendEach(first_.data(), second_.data(), weights_.data(), weights_.size(), dst);
+    }
+  }
+
+ private:
+  // Two copies of the pixel in one eight-byte move, each move's last two bytes overwritten by
+  // the next.
+  void repeat(const std::uint8_t* src, std::size_t pixels, std::uint8_t* dst) const {
+    for (std::size_t i = 0; i < pixels; ++i) {
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, src + i * 3, 3);
+      const std::uint64_t pair = pixel | (std::uint64_t{pixel} << 24);
+      for (std::size_t k = 0; k < repeat_; k += 2, dst += 6) std::memcpy(dst, &pair, 8);
+      if (repeat_ % 2 != 0) dst -= 3;
+    }
+  }
+
+  void gather(const std::uint8_t* src, std::size_t Tap::*which, std::uint8_t* dst) const {
+    for (const Tap& tap : columns_) {
+      std::memcpy(dst, src + tap.*which * 3, 4);
+      dst += 3;
+    }
+  }
+
+  std::vector<Tap> columns_;
+  bool blends_ = false;
+  std::size_t repeat_ = 0;  // the whole factor, where every column is a copy
+  std::vector<std::uint8_t> first_;
+  std::vector<std::uint8_t> second_;
+  std::vector<std::uint16_t> weights_;
+  std::vector<std::uint8_t> padded_;
+};
 
 }  // namespace
 
@@ -68,36 +180,27 @@ void scaleSharp(const RgbImage& source, ImageSize size, RgbImage& out) {
     std::fill(out.rgb.begin(), out.rgb.end(), std::uint8_t{0});
     return;
   }
-  const std::vector<Tap> columns = sharpTaps(source.width, size.width);
+  RowStretch stretchRow(sharpTaps(source.width, size.width));
   const std::vector<Tap> rows = sharpTaps(source.height, size.height);
   const std::size_t rowBytes = size.width * 3;
 
   // Source rows stretched across; each output row needs at most two of them, and they come in
   // order, so two slots keyed by source row suffice.
-  std::vector<std::uint8_t> stretched(rowBytes * 2);
+  // Each slot has room for the stretch's spare bytes past the row's end.
+  const std::size_t slotBytes = rowBytes + RowStretch::Spare;
+  std::vector<std::uint8_t> stretched(slotBytes * 2);
   std::size_t slotRow[2] = {SIZE_MAX, SIZE_MAX};
   auto stretchedRow = [&](std::size_t sourceRow) -> const std::uint8_t* {
     for (std::size_t s = 0; s < 2; ++s) {
-      if (slotRow[s] == sourceRow) return stretched.data() + s * rowBytes;
+      if (slotRow[s] == sourceRow) return stretched.data() + s * slotBytes;
     }
     // Rows are asked for in ascending order: the slot with the lower (or no) row is done with.
     const std::size_t s =
         slotRow[0] == SIZE_MAX || (slotRow[1] != SIZE_MAX && slotRow[0] < slotRow[1]) ? 0 : 1;
     slotRow[s] = sourceRow;
-    std::uint8_t* dst = stretched.data() + s * rowBytes;
-    const std::uint8_t* src = source.rgb.data() + sourceRow * source.width * 3;
-    for (const Tap& tap : columns) {
-      const std::uint8_t* a = src + tap.first * 3;
-      if (tap.weight == 0) {
-        dst[0] = a[0];
-        dst[1] = a[1];
-        dst[2] = a[2];
-      } else {
-        blend(a, src + tap.second * 3, tap.weight, 3, dst);
-      }
-      dst += 3;
-    }
-    return stretched.data() + s * rowBytes;
+    stretchRow(source.rgb.data() + sourceRow * source.width * 3, source.width,
+               stretched.data() + s * slotBytes);
+    return stretched.data() + s * slotBytes;
   };
 
   for (std::size_t y = 0; y < size.height; ++y) {
