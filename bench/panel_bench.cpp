@@ -1,11 +1,13 @@
-// Benchmarks of the panel subsystem, read against BM_Floor_Copy6080.
+// Benchmarks of the panel subsystem.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "frame_floor.hpp"
 #include "panel/message_panel.hpp"
 #include "resources/font.hpp"
 
@@ -35,6 +37,9 @@ struct PanelBench {
     for (std::size_t i = 0; i < background->size(); ++i) {
       (*background)[i] = static_cast<std::uint8_t>(144 + i % 60);
     }
+    restart();
+  }
+  void restart() {
     panel = std::make_unique<panel::MessagePanel>(font, *background, *text, *compose, *video);
     panel->clearPanelText();
   }
@@ -47,23 +52,37 @@ struct PanelBench {
   std::unique_ptr<panel::MessagePanel> panel;
 };
 
-// One drawn frame of a running transition. Transitions follow one another without a hold,
-// so the figure averages all eight patterns and includes the line switch that every
-// transition makes once.
+// The drawn frames of eight transitions in a row, one with each pattern, from the panel's
+// state at start: the same frames in every iteration, each with the line switch that every
+// transition makes once. Read against the floor of the frames' two block copies.
 void BM_Panel_TransitionFrame(benchmark::State& state) {
   PanelBench b;
-  panel::MessagePanel& p = *b.panel;
+  bench::FrameFloor floor;
+  std::size_t drawnFrames = 0;
+  double frameSeconds = 0;
+  double floorSeconds = 0;
   for (auto _ : state) {
-    if (p.transitionCounter() == 0) {
+    b.restart();
+    panel::MessagePanel& p = *b.panel;
+    std::size_t drawn = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t transition = 0; transition < resources::PatternCount; ++transition) {
       p.HoldTimer = 1;
-      p.messagePanelFrame();  // starts the next transition: one decrement
+      p.messagePanelFrame();  // starts the transition: one decrement
+      for (; p.transitionCounter() != 0; ++drawn) p.messagePanelFrame();
+      benchmark::DoNotOptimize(b.video->data());
+      benchmark::ClobberMemory();
     }
-    p.messagePanelFrame();
-    benchmark::DoNotOptimize(b.video->data());
-    benchmark::ClobberMemory();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    frameSeconds += seconds;
+    drawnFrames = drawn;
+    floorSeconds += floor.panelSequence(drawn);
   }
+  bench::reportAgainstFloor(state, frameSeconds, floorSeconds, drawnFrames);
 }
-BENCHMARK(BM_Panel_TransitionFrame);
+BENCHMARK(BM_Panel_TransitionFrame)->UseManualTime();
 
 void BM_Panel_HoldingFrame(benchmark::State& state) {
   PanelBench b;
