@@ -345,13 +345,21 @@ void stepByStep(std::vector<std::uint8_t>& buffer, const resources::Font& font, 
   }
 }
 
-// The blitter draws rows as whole vectors where it can and steps pixel by pixel elsewhere;
-// whichever way it takes, the pixels must be those of the steps. Depths in and far around
-// the wave's range, places where rows run past the right edge, start on the base line or end
-// at the buffer's last byte, glyphs at the ends of a font block, both modes and a wrapping
-// colour offset, over a background with holes.
+// The blitter draws rows as whole vectors where it can and steps pixel by pixel elsewhere,
+// and skips the rows that a glyph has no pixel in when told which they are; whichever way it
+// takes, the pixels must be those of the steps. Depths in and far around the wave's range,
+// places where rows run past the right edge, start on the base line or end at the buffer's
+// last byte, glyphs with empty rows and none at all, glyphs at the ends of a font block, both
+// modes and a wrapping colour offset, over a background with holes.
 TEST(Blitter, DrawsThePixelsOfItsStepsAtEveryDepthAndPlace) {
   FixtureFont fixture;
+  // Empty rows at the top, in the middle and at the bottom.
+  constexpr std::uint8_t GappedGlyph = 5;
+  for (std::size_t r : {0, 1, 2, 9, 16, 17, 18}) {
+    std::fill_n(fixture.bytes.begin() + static_cast<long>(resources::GlyphsOffset +
+                                                          GappedGlyph * Width * Height + r * Width),
+                Width, std::uint8_t{0});
+  }
   resources::Font builtin;
   builtin.readFontHeader();
   struct Glyph {
@@ -360,6 +368,7 @@ TEST(Blitter, DrawsThePixelsOfItsStepsAtEveryDepthAndPlace) {
   };
   const std::vector<Glyph> glyphs = {{&fixture.font, ColumnGlyph},
                                      {&fixture.font, RowGlyph},
+                                     {&fixture.font, GappedGlyph},
                                      {&fixture.font, 65},
                                      {&builtin, 0},
                                      {&builtin, 33},
@@ -378,6 +387,11 @@ TEST(Blitter, DrawsThePixelsOfItsStepsAtEveryDepthAndPlace) {
   std::vector<std::uint8_t> expected = background;
   auto screen = std::make_unique<VirtualScreen>();
   std::copy_n(background.begin(), ScreenBytes, screen->begin());
+  // A glyph's rows lie between its first one and the row after the base line, and are at
+  // most 3,840 pixels long: what a call can change ends before this.
+  const auto restoreEnd = [](std::size_t destination) {
+    return std::max<std::size_t>(destination, 69 * Row) + 2 * 3840;
+  };
   int compared = 0;
   for (const Glyph& g : glyphs) {
     for (const std::uint16_t depth : depths) {
@@ -388,26 +402,28 @@ TEST(Blitter, DrawsThePixelsOfItsStepsAtEveryDepthAndPlace) {
           // Writing past the screen is the caller's fault; those places are not compared.
           const bool inside = std::equal(expected.begin() + ScreenBytes, expected.end(),
                                          background.begin() + ScreenBytes);
-          if (inside) {
-            drawGlyphScaled(*g.font, *screen, g.index, destination, depth, mode);
+          for (const bool toldInkedRows : {false, true}) {
+            if (!inside) break;
+            const scroller::InkedRows inked =
+                toldInkedRows ? scroller::findInkedRows(*g.font, g.index) : scroller::InkedRows{};
+            drawGlyphScaled(*g.font, *screen, g.index, destination, depth, mode, inked);
             ASSERT_TRUE(std::equal(screen->begin(), screen->end(), expected.begin()))
                 << "glyph " << int{g.index} << ", depth " << depth << ", destination "
-                << destination << (mode == BlitMode::Overwrite ? ", Overwrite" : ", FillEmpty");
+                << destination << (mode == BlitMode::Overwrite ? ", Overwrite" : ", FillEmpty")
+                << (toldInkedRows ? ", told its inked rows" : "");
+            std::copy(background.begin() + destination,
+                      background.begin() + std::min(restoreEnd(destination), ScreenBytes),
+                      screen->begin() + destination);
             ++compared;
           }
-          // A glyph's rows lie between its first one and the row after the base line, and are
-          // at most 3,840 pixels long.
-          const std::size_t from = destination;
-          const std::size_t to =
-              std::min(background.size(), std::max<std::size_t>(from, 69 * Row) + 2 * 3840);
-          std::copy(background.begin() + from, background.begin() + to, expected.begin() + from);
-          std::copy(background.begin() + from, background.begin() + std::min(to, ScreenBytes),
-                    screen->begin() + from);
+          std::copy(background.begin() + destination,
+                    background.begin() + std::min(restoreEnd(destination), background.size()),
+                    expected.begin() + destination);
         }
       }
     }
   }
-  EXPECT_GT(compared, 2000);
+  EXPECT_GT(compared, 4000);
 }
 
 // ---- Scroller frame: placement ----

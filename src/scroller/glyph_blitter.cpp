@@ -121,31 +121,34 @@ void drawWalkedRow(const RowWalk& walk, const std::uint8_t* sourceRow, std::uint
   std::memcpy(to, screen.data(), RowVector);
 }
 
-// The rows of blitStepwise, each drawn from the walk.
+// The rows of blitStepwise, each drawn from the walk; those outside the inked rows step on
+// without drawing.
 template <BlitMode Mode>
-void blitWalked(const RowWalk& walk, const std::uint8_t* source, std::uint8_t* screen,
-                std::uint16_t destination, std::uint16_t depth, std::uint8_t width,
-                std::uint8_t height, std::uint8_t colourOffset) {
+void blitWalked(const RowWalk& walk, InkedRows inked, const std::uint8_t* source,
+                std::uint8_t* screen, std::uint16_t destination, std::uint16_t depth,
+                std::uint8_t width, std::uint8_t height, std::uint8_t colourOffset) {
   const std::uint8_t* sourceRow = source;
   std::uint16_t destinationRow = destination;
   std::uint8_t rowsConsumed = 0;
   auto verticalFraction = static_cast<std::uint8_t>(2u * depth);
   for (;;) {
-    drawWalkedRow<Mode>(walk, sourceRow, screen + destinationRow, colourOffset);
+    if (rowsConsumed >= inked.first) {
+      drawWalkedRow<Mode>(walk, sourceRow, screen + destinationRow, colourOffset);
+    }
     destinationRow = static_cast<std::uint16_t>(destinationRow + RowBytes);
     if (destinationRow > BottomLimit) return;
     const unsigned sum = verticalFraction + unsigned{depth};
     verticalFraction = static_cast<std::uint8_t>(sum);
     const auto rowsMoved = static_cast<std::uint8_t>(sum >> 8);
     rowsConsumed = static_cast<std::uint8_t>(rowsConsumed + rowsMoved);
-    if (rowsConsumed >= height) return;
+    if (rowsConsumed >= height || rowsConsumed > inked.last) return;
     sourceRow += static_cast<std::size_t>(width) * rowsMoved;
   }
 }
 
 template <BlitMode Mode>
 void blit(const resources::Font& font, std::uint8_t glyph, VirtualScreen& virtualScreen,
-          std::uint16_t destination, std::uint16_t depth) {
+          std::uint16_t destination, std::uint16_t depth, InkedRows inked) {
   const resources::GlyphMetrics& m = font.metrics();
   const std::uint8_t* const source = font.glyph(glyph);
   const RowWalk walk = walkRow(depth, m.width);
@@ -162,8 +165,8 @@ void blit(const resources::Font& font, std::uint8_t glyph, VirtualScreen& virtua
                           lastRead <= static_cast<std::ptrdiff_t>(block.size()) &&
                           destination + RowVector <= virtualScreen.size();
   if (vectorsFit) {
-    blitWalked<Mode>(walk, source, virtualScreen.data(), destination, depth, m.width, m.height,
-                     font.ColourOffset);
+    blitWalked<Mode>(walk, inked, source, virtualScreen.data(), destination, depth, m.width,
+                     m.height, font.ColourOffset);
   } else {
     blitStepwise<Mode>(source, virtualScreen.data(), destination, depth, m.width, m.height,
                        font.ColourOffset);
@@ -172,13 +175,28 @@ void blit(const resources::Font& font, std::uint8_t glyph, VirtualScreen& virtua
 
 }  // namespace
 
+InkedRows findInkedRows(const resources::Font& font, std::uint8_t glyph) {
+  const resources::GlyphMetrics& m = font.metrics();
+  const std::uint8_t* const pixels = font.glyph(glyph);
+  InkedRows inked{UINT8_MAX, 0};
+  for (std::uint8_t row = 0; row < m.height; ++row) {
+    const std::uint8_t* const from = pixels + std::size_t{row} * m.width;
+    if (std::all_of(from, from + m.width, [](std::uint8_t p) { return p == 0; })) continue;
+    inked.first = std::min(inked.first, row);
+    inked.last = row;
+  }
+  return inked;
+}
+
 void drawGlyphScaled(const resources::Font& font, VirtualScreen& virtualScreen, std::uint8_t glyph,
-                     std::uint16_t destination, std::uint16_t depth, BlitMode mode) {
+                     std::uint16_t destination, std::uint16_t depth, BlitMode mode,
+                     InkedRows inked) {
   assert(depth >= 1);
+  if (inked.first > inked.last) return;
   if (mode == BlitMode::Overwrite) {
-    blit<BlitMode::Overwrite>(font, glyph, virtualScreen, destination, depth);
+    blit<BlitMode::Overwrite>(font, glyph, virtualScreen, destination, depth, inked);
   } else {
-    blit<BlitMode::FillEmpty>(font, glyph, virtualScreen, destination, depth);
+    blit<BlitMode::FillEmpty>(font, glyph, virtualScreen, destination, depth, inked);
   }
 }
 

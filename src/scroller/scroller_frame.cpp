@@ -36,6 +36,10 @@ constexpr std::uint8_t SmallLetterOffset = 128;
 
 void Scroller::scrollerFrame(std::uint8_t detailLevel) {
   const resources::GlyphMetrics& m = font_.metrics();
+  if (!inkedRowsFound_) {
+    for (std::uint8_t g = 0; g < m.count; ++g) inkedRows_[g] = findInkedRows(font_, g);
+    inkedRowsFound_ = true;
+  }
   std::fill(virtualScreen_.begin(), virtualScreen_.end(), std::uint8_t{0});
 
   std::uint16_t readIndex = scrollState.startIndex;
@@ -72,7 +76,7 @@ void Scroller::scrollerFrame(std::uint8_t detailLevel) {
         CharacterHeight * 256 / z + MiddleRow - static_cast<std::int32_t>(scaledHeight / (2u * z));
     drawGlyphScaled(font_, virtualScreen_, glyph,
                     static_cast<std::uint16_t>(sy * static_cast<std::int32_t>(RowBytes) + sx), z,
-                    mode);
+                    mode, inkedRows_[glyph]);
   }
 
   scrollState.originX = static_cast<std::int16_t>(scrollState.originX - scrollState.speed);
