@@ -146,25 +146,31 @@ void blitWalked(const RowWalk& walk, InkedRows inked, const std::uint8_t* source
   }
 }
 
+// The moved copies read a little before and after each source row, which must stay inside
+// the font's block, and the row vectors may reach past a row's last pixel (rewriting bytes as
+// they are) but not past the buffer. Only the first row can lie that far down: a later one
+// starts by row 68.
+bool vectorRowsFit(const RowWalk& walk, const resources::Font& font, const std::uint8_t* source,
+                   std::uint16_t destination) {
+  if (walk.shifts == 0) return false;
+  const resources::GlyphMetrics& m = font.metrics();
+  const std::span<const std::uint8_t> block = font.block();
+  // The first row is drawn even from a glyph without rows.
+  const std::ptrdiff_t lastRow = std::max(std::ptrdiff_t{m.height} - 1, std::ptrdiff_t{0});
+  const std::ptrdiff_t start = source - block.data() + walk.firstShift;
+  const std::ptrdiff_t end =
+      start + lastRow * m.width + static_cast<std::ptrdiff_t>(walk.shifts - 1 + RowVector);
+  return start >= 0 && end <= static_cast<std::ptrdiff_t>(block.size()) &&
+         destination + RowVector <= VirtualScreenBytes;
+}
+
 template <BlitMode Mode>
 void blit(const resources::Font& font, std::uint8_t glyph, VirtualScreen& virtualScreen,
           std::uint16_t destination, std::uint16_t depth, InkedRows inked) {
   const resources::GlyphMetrics& m = font.metrics();
   const std::uint8_t* const source = font.glyph(glyph);
   const RowWalk walk = walkRow(depth, m.width);
-  // The moved copies read a little before and after a source row, which must stay inside the
-  // font's block; the row vectors may reach past a row's last pixel, rewriting bytes as they
-  // are, but not past the buffer. Only the first row can lie that far down: a later one starts
-  // by row 68.
-  const std::span<const std::uint8_t> block = font.block();
-  const std::ptrdiff_t firstRead = source - block.data() + walk.firstShift;
-  const std::ptrdiff_t lastRead = source - block.data() + (m.height - 1) * std::ptrdiff_t{m.width} +
-                                  walk.firstShift + static_cast<std::ptrdiff_t>(walk.shifts - 1) +
-                                  static_cast<std::ptrdiff_t>(RowVector);
-  const bool vectorsFit = walk.shifts != 0 && firstRead >= 0 &&
-                          lastRead <= static_cast<std::ptrdiff_t>(block.size()) &&
-                          destination + RowVector <= virtualScreen.size();
-  if (vectorsFit) {
+  if (vectorRowsFit(walk, font, source, destination)) {
     blitWalked<Mode>(walk, inked, source, virtualScreen.data(), destination, depth, m.width,
                      m.height, font.ColourOffset);
   } else {
@@ -178,6 +184,8 @@ void blit(const resources::Font& font, std::uint8_t glyph, VirtualScreen& virtua
 InkedRows findInkedRows(const resources::Font& font, std::uint8_t glyph) {
   const resources::GlyphMetrics& m = font.metrics();
   const std::uint8_t* const pixels = font.glyph(glyph);
+  // The steps draw a first row even for a glyph without rows; leave that to them.
+  if (m.height == 0) return {};
   InkedRows inked{UINT8_MAX, 0};
   for (std::uint8_t row = 0; row < m.height; ++row) {
     const std::uint8_t* const from = pixels + std::size_t{row} * m.width;

@@ -109,8 +109,9 @@ void Scroller::scrollerFrame(std::uint8_t detailLevel) {
       // the composition), and only the band's 280 bytes go to the screen.
       std::array<std::uint8_t, TintedRowBytes> row;
       std::memcpy(row.data(), from, TintedRowBytes);
-      for (std::uint8_t& pixel : row)
+      for (std::uint8_t& pixel : row) {
         pixel = static_cast<std::uint8_t>(pixel + (pixel != 0 ? 1 : 0));
+      }
       std::memcpy(to, row.data(), BandWidth);
     } else {
       std::memcpy(to, from, BandWidth);
