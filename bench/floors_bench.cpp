@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "frame_floor.hpp"
+#include "main_loop.hpp"
+
 namespace {
 
 void BM_Floor_Clear64000(benchmark::State& state) {
@@ -28,6 +31,19 @@ void BM_Floor_Copy6080(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Floor_Copy6080);
+
+// The floor of BM_MainLoopFrame's sequence on its own; that benchmark also times it in every
+// iteration and reports its frames against it.
+void BM_Floor_MainLoopFrame(benchmark::State& state) {
+  const std::uint8_t level = bench::detailLevelOfKey(state.range(0));
+  const std::vector<bool>& panelDrawn = bench::panelFramesOfTheSequence();
+  bench::FrameFloor floor;
+  double seconds = 0;
+  for (auto _ : state) seconds += floor.sequence(level, panelDrawn);
+  state.counters["floor_us"] =
+      seconds / (static_cast<double>(state.iterations()) * bench::SequenceFrames) * 1e6;
+}
+BENCHMARK(BM_Floor_MainLoopFrame)->ArgName("level")->DenseRange(1, 4);
 
 // The output of one refresh as 32-bit pixels: the 256-colour mode's and the text mode's.
 void BM_Floor_Fill(benchmark::State& state) {

@@ -1,15 +1,17 @@
-// Benchmarks of the scroller subsystem: one whole scroller frame, read against the plain
-// 64,000-byte clear of BM_Floor_Clear64000 that every frame begins with.
+// Benchmarks of the scroller subsystem with the dearest font for the blitter: whole scroller
+// frames, read against the floor of their clear and copies measured in the same iteration,
+// and single glyphs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "fixture_font.hpp"
-#include "resources/data/scroll_text.hpp"
+#include "frame_floor.hpp"
 #include "resources/font.hpp"
 #include "resources/resource_block.hpp"
 #include "scroller/depth_wave.hpp"
@@ -18,51 +20,97 @@
 
 namespace {
 
-// A font whose glyphs are all opaque shades, so every glyph pixel is written: the dearest
-// case for the blitter, whatever the built-in glyphs look like.
-struct ShadedFont : testing_support::FixtureFont {
-  ShadedFont() {
-    for (std::uint8_t g = 1; g < 66; ++g) {
-      fill(g, [g](std::size_t r, std::size_t c) {
-        return static_cast<std::uint8_t>(1 + (resources::GlyphsOffset + g * 285 + r * 15 + c) % 7);
-      });
+constexpr std::size_t Width = 15;
+constexpr std::size_t Height = 19;
+constexpr std::size_t Glyphs = 66;
+
+// The worst case for the blitter. Its cost follows the destination pixels it visits, not the
+// pixels it sets, so every glyph reaches all four edges of its 15 x 19 cell: no skipping of
+// empty rows or columns can trim it, and at the largest scale (depth 246) all 16 x 19
+// destination pixels are visited. Inside, set pixels and holes are mixed irregularly, so no
+// per-pixel test can be predicted. The space glyph is no exception, so the text's gaps cost
+// as much as its letters.
+std::vector<std::uint8_t> worstCaseFont() {
+  std::vector<std::uint8_t> bytes(resources::FontBytes, 0);
+  const std::string_view signature = "VGACHR";
+  std::copy(signature.begin(), signature.end(), bytes.begin());
+  bytes[6] = Width;
+  bytes[7] = Height;
+  bytes[8] = Glyphs;
+  for (std::size_t g = 0; g < Glyphs; ++g) {
+    for (std::size_t r = 0; r < Height; ++r) {
+      for (std::size_t c = 0; c < Width; ++c) {
+        const std::uint32_t hash =
+            static_cast<std::uint32_t>((g * Height + r) * Width + c) * 2654435761u;
+        const bool corner = (r == 0 || r == Height - 1) && (c == 0 || c == Width - 1);
+        const bool set = corner || (hash >> 31) != 0;
+        bytes[resources::GlyphsOffset + (g * Height + r) * Width + c] =
+            set ? static_cast<std::uint8_t>(1 + (hash >> 24) % 7) : 0;
+      }
     }
   }
+  return bytes;
+}
+
+struct ScrollerRig {
+  ScrollerRig() : fontBytes(worstCaseFont()), font(fontBytes) {
+    font.readFontHeader();
+    wave.buildDepthRing();
+    startingWave = wave;
+  }
+  std::vector<std::uint8_t> fontBytes;
+  resources::Font font;
+  scroller::DepthWave wave;
+  scroller::DepthWave startingWave;
+  std::unique_ptr<scroller::VirtualScreen> screen = std::make_unique<scroller::VirtualScreen>();
+  std::unique_ptr<platform::VideoMemory> video = std::make_unique<platform::VideoMemory>();
+  scroller::Scroller scroller{font, wave, *screen, *video};
 };
 
-void BM_ScrollerFrame_Level3(benchmark::State& state) {
-  ShadedFont shaded;
-  resources::Font& font = shaded.font();
-  scroller::DepthWave wave;
-  wave.buildDepthRing();
-  auto screen = std::make_unique<scroller::VirtualScreen>();
-  auto video = std::make_unique<platform::VideoMemory>();
-  scroller::Scroller scroller(font, wave, *screen, *video);
-  // Past the leading spaces, so the line is full of characters.
-  scroller.scrollState.startIndex = 30;
+// The same frames in every iteration and at every level: from the state at load, with the
+// built-in text, whose spaces cost as much as its letters here.
+void BM_ScrollerFrame(benchmark::State& state) {
+  const std::uint8_t level = bench::detailLevelOfKey(state.range(0));
+  ScrollerRig rig;
+  const std::vector<bool> noPanel(bench::SequenceFrames, false);
+  bench::FrameFloor floor;
+  double frameSeconds = 0;
+  double floorSeconds = 0;
   for (auto _ : state) {
-    scroller.scrollerFrame(3);
-    // Keep the line on the text's characters rather than its closing gap.
-    if (scroller.scrollState.startIndex > 680) scroller.scrollState.startIndex = 30;
-    benchmark::DoNotOptimize(video->data());
-    benchmark::ClobberMemory();
+    rig.wave = rig.startingWave;
+    rig.scroller.scrollState = scroller::ScrollState{};
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < bench::SequenceFrames; ++i) {
+      rig.scroller.scrollerFrame(level);
+      benchmark::DoNotOptimize(rig.video->data());
+      benchmark::ClobberMemory();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    frameSeconds += seconds;
+    floorSeconds += floor.sequence(level, noPanel);
   }
+  bench::reportAgainstFloor(state, frameSeconds, floorSeconds, bench::SequenceFrames);
+  state.SetLabel("detail level " + std::to_string(state.range(0)) + ", worst-case font");
 }
-BENCHMARK(BM_ScrollerFrame_Level3);
+BENCHMARK(BM_ScrollerFrame)->ArgName("level")->DenseRange(1, 4)->UseManualTime();
 
-// One glyph at a depth of the wave's range, for reading the frame's figure per glyph.
+// One glyph at the depths of the wave's range, for reading the frame's figure per glyph. It
+// overwrites, since filling only the empty pixels would find none after the first call.
 void BM_DrawGlyphScaled(benchmark::State& state) {
-  ShadedFont shaded;
-  resources::Font& font = shaded.font();
+  const std::vector<std::uint8_t> fontBytes = worstCaseFont();
+  resources::Font font(fontBytes);
+  font.readFontHeader();
   auto screen = std::make_unique<scroller::VirtualScreen>();
   const auto depth = static_cast<std::uint16_t>(state.range(0));
   for (auto _ : state) {
     scroller::drawGlyphScaled(font, *screen, 33, 49 * 320 + 150, depth,
-                              scroller::BlitMode::FillEmpty);
+                              scroller::BlitMode::Overwrite);
     benchmark::DoNotOptimize(screen->data());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_DrawGlyphScaled)->Arg(246)->Arg(256)->Arg(327);
+BENCHMARK(BM_DrawGlyphScaled)->ArgName("depth")->Arg(246)->Arg(256)->Arg(327);
 
 }  // namespace

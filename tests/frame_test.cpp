@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -252,6 +255,98 @@ TEST(Keys, OneClearsRows185To199EveryTimeItIsPressed) {
         }
       });
   EXPECT_EQ(checked, (std::vector<std::uint64_t>{150, 170}));
+}
+
+// The pictures of a long run, digested every 250 refreshes: any change to what a refresh
+// shows, at any level, speed or transition, changes a digest and names the stretch it is in.
+TEST(Pictures, ALongRunThroughEveryLevelSpeedAndPatternShowsTheSameRefreshes) {
+  struct Typed {
+    std::uint64_t refresh;
+    std::string codes;
+  };
+  const std::vector<Typed> script = {
+      {135, "+++"},                  // speed 7
+      {200, "2"},                    // level 1
+      {260, "1"},                    // level 0, its rows blanked ...
+      {275, "1"},                    // ... and blanked again
+      {300, "3"},                    // level 2
+      {370, "++++++++++"},           // speed 14, and "+" there
+      {420, "4"},                    // level 3
+      {480, "  "},                   // two characters on
+      {560, std::string(14, '-')},   // speed 0, and "-" there
+      {600, "   "},                  // Space at speed 0
+      {680, "2"},                    // level 1
+      {700, "+"},                    // speed 1
+      {800, "4"},                    // level 3
+      {820, std::string(13, '+')},   // speed 14
+      {900, std::string(400, ' ')},  // past the end of the text and on from its start
+      {1100, "1"},                   // level 0
+      {1160, "3"},                   // level 2
+      {1300, "------"},              // speed 8
+      {1450, "2"},                   // level 1
+      {1500, "4"},                   // level 3
+      {1620, "1"},                   // level 0
+      {1700, "4"},                   // level 3
+      {1800, "-+-+-+"},              // speed 7, 8, 7, ...
+      {1900, "3"},                   // level 2
+      {2000, "4"},                   // level 3
+      {2100, "2"},                   // level 1
+      {2250, "4"},                   // level 3
+  };
+  std::vector<ScheduledKey> keys;
+  for (const Typed& t : script) {
+    for (char c : t.codes) keys.push_back({t.refresh, static_cast<std::uint8_t>(c)});
+  }
+  // Early messages keep the transitions coming, some of them typed during a transition.
+  for (std::uint64_t r = 160; r < 2400; r += 37) keys.push_back({r, '\r'});
+  keys.push_back({2450, 'q'});
+  std::stable_sort(keys.begin(), keys.end(), [](const ScheduledKey& a, const ScheduledKey& b) {
+    return a.afterRefresh < b.afterRefresh;
+  });
+
+  constexpr std::uint64_t Stretch = 250;
+  std::vector<std::uint64_t> digests;
+  std::uint64_t digest = 0;
+  const auto add = [&](std::uint8_t byte) {
+    digest = (digest ^ byte) * 0x100000001b3ULL;  // FNV-1a
+  };
+  std::set<int> levels, speeds, patterns;
+  bool wrapped = false;
+  std::uint16_t lastStart = 0;
+  const IntroRun run = runIntro(
+      keys, 10000,
+      [&](const frame::IntroState& s, display::HeadlessDisplay&) {
+        levels.insert(s.DetailLevel);
+        speeds.insert(s.scroller.scrollState.speed);
+        if (s.panel.transitionCounter() != 0) patterns.insert(s.panel.patternIndex());
+        wrapped = wrapped || s.scroller.scrollState.startIndex < lastStart;
+        lastStart = s.scroller.scrollState.startIndex;
+      },
+      [&](const platform::Refresh& refresh, display::HeadlessDisplay&) {
+        if ((refresh.number - 1) % Stretch == 0) digest = 0xcbf29ce484222325ULL;
+        add(refresh.mode);
+        for (std::uint8_t b : refresh.pixels) add(b);
+        for (std::uint8_t b : refresh.palette) add(b);
+        if (refresh.number % Stretch == 0) digests.push_back(digest);
+      });
+  ASSERT_TRUE(run.ended);
+  digests.push_back(digest);  // the last, shorter stretch
+
+  EXPECT_EQ(levels, (std::set<int>{0, 1, 2, 3}));
+  EXPECT_TRUE(speeds.count(0) && speeds.count(14));
+  EXPECT_EQ(patterns.size(), 8U);
+  EXPECT_TRUE(wrapped);
+
+  const std::vector<std::uint64_t> expected = {
+      0x71a5f217f847d240ULL, 0x201095e710ffadd5ULL, 0x27b3bcc9c4eda290ULL, 0x39f216b87a790885ULL,
+      0x838de75350dda504ULL, 0xe5b9e76c649416e6ULL, 0xbe8eb0c1848ac249ULL, 0xf885a9bde6a843e3ULL,
+      0xeb0898d26c79196eULL, 0xe37ba8aadb47b55dULL, 0x58f4639b814b5fabULL,
+  };
+  ASSERT_EQ(digests.size(), expected.size());
+  for (std::size_t i = 0; i < digests.size(); ++i) {
+    EXPECT_EQ(digests[i], expected[i])
+        << "refreshes " << i * Stretch + 1 << " to " << (i + 1) * Stretch;
+  }
 }
 
 }  // namespace

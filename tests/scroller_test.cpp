@@ -311,6 +311,121 @@ TEST(Blitter, TheSpaceGlyphDrawsNothingWhateverTheOffset) {
   EXPECT_TRUE(boundingBox(*screen).empty());
 }
 
+// The blitter's steps taken one pixel at a time, as they read, on a buffer with room past the
+// screen's end, so that it shows where a call would write outside VirtualScreen.
+void stepByStep(std::vector<std::uint8_t>& buffer, const resources::Font& font, std::uint8_t glyph,
+                std::uint16_t destination, std::uint16_t depth, BlitMode mode) {
+  const resources::GlyphMetrics& m = font.metrics();
+  const std::uint8_t* sourceRow = font.glyph(glyph);
+  std::uint16_t destinationRow = destination;
+  std::uint8_t rowsConsumed = 0;
+  auto verticalFraction = static_cast<std::uint8_t>(2 * depth);
+  for (;;) {
+    std::size_t to = destinationRow;
+    std::uint8_t columnsConsumed = 0;
+    std::uint8_t horizontalFraction = 0;
+    for (;;) {
+      const std::uint8_t pixel = sourceRow[columnsConsumed];
+      if (pixel != 0 && (mode == BlitMode::Overwrite || buffer.at(to) == 0)) {
+        buffer.at(to) = static_cast<std::uint8_t>(pixel + font.ColourOffset);
+      }
+      ++to;
+      const unsigned sum = horizontalFraction + unsigned{depth};
+      horizontalFraction = static_cast<std::uint8_t>(sum);
+      if (sum >> 8 == 0) continue;
+      columnsConsumed = static_cast<std::uint8_t>(columnsConsumed + (sum >> 8));
+      if (columnsConsumed >= m.width) break;
+    }
+    destinationRow = static_cast<std::uint16_t>(destinationRow + Row);
+    if (destinationRow > 21760) return;
+    const unsigned sum = verticalFraction + unsigned{depth};
+    verticalFraction = static_cast<std::uint8_t>(sum);
+    const auto rowsMoved = static_cast<std::uint8_t>(sum >> 8);
+    rowsConsumed = static_cast<std::uint8_t>(rowsConsumed + rowsMoved);
+    if (rowsConsumed >= m.height) return;
+    sourceRow += std::size_t{m.width} * rowsMoved;
+  }
+}
+
+// The blitter draws rows as whole vectors where it can and steps pixel by pixel elsewhere,
+// and skips the rows that a glyph has no pixel in when told which they are; whichever way it
+// takes, the pixels must be those of the steps. Depths in and far around the wave's range,
+// places where rows run past the right edge, start on the base line or end at the buffer's
+// last byte, glyphs with empty rows and none at all, glyphs at the ends of a font block, both
+// modes and a wrapping colour offset, over a background with holes.
+TEST(Blitter, DrawsThePixelsOfItsStepsAtEveryDepthAndPlace) {
+  FixtureFont fixture;
+  // Empty rows at the top, in the middle and at the bottom.
+  constexpr std::uint8_t GappedGlyph = 5;
+  for (std::size_t r : {0, 1, 2, 9, 16, 17, 18}) {
+    for (std::size_t c = 0; c < Width; ++c) fixture.set(GappedGlyph, r, c, 0);
+  }
+  resources::Font builtin;
+  builtin.readFontHeader();
+  struct Glyph {
+    resources::Font* font;
+    std::uint8_t index;
+  };
+  const std::vector<Glyph> glyphs = {{&fixture.font(), ColumnGlyph},
+                                     {&fixture.font(), RowGlyph},
+                                     {&fixture.font(), GappedGlyph},
+                                     {&fixture.font(), 65},
+                                     {&builtin, 0},
+                                     {&builtin, 33},
+                                     {&builtin, 65}};
+  std::vector<std::uint16_t> depths = {1, 7, 30, 100, 2303, 2304, 2560, 3840, 3841, 65535};
+  for (std::uint16_t depth = 200; depth <= 400; ++depth) depths.push_back(depth);
+  for (std::uint16_t depth = 401; depth <= 2400; depth += 23) depths.push_back(depth);
+  const std::vector<std::uint16_t> destinations = {
+      49 * Row + 150, 61 * Row + 0, 55 * Row + 310, 68 * Row + 5, 199 * Row + 304, 199 * Row + 308};
+
+  constexpr std::size_t ScreenBytes = scroller::VirtualScreenBytes;
+  std::vector<std::uint8_t> background(ScreenBytes + 4 * 3840, 0);
+  for (std::size_t i = 0; i < background.size(); ++i) {
+    if (i % 7 < 2) background[i] = static_cast<std::uint8_t>(90 + i % 5);
+  }
+  std::vector<std::uint8_t> expected = background;
+  auto screen = std::make_unique<VirtualScreen>();
+  std::copy_n(background.begin(), ScreenBytes, screen->begin());
+  // A glyph's rows lie between its first one and the row after the base line, and are at
+  // most 3,840 pixels long: what a call can change ends before this.
+  const auto restoreEnd = [](std::size_t destination) {
+    return std::max<std::size_t>(destination, 69 * Row) + 2 * 3840;
+  };
+  int compared = 0;
+  for (const Glyph& g : glyphs) {
+    for (const std::uint16_t depth : depths) {
+      for (const std::uint16_t destination : destinations) {
+        for (const BlitMode mode : {BlitMode::Overwrite, BlitMode::FillEmpty}) {
+          g.font->ColourOffset = mode == BlitMode::Overwrite ? 200 : 0;
+          stepByStep(expected, *g.font, g.index, destination, depth, mode);
+          // Writing past the screen is the caller's fault; those places are not compared.
+          const bool inside = std::equal(expected.begin() + ScreenBytes, expected.end(),
+                                         background.begin() + ScreenBytes);
+          for (const bool toldInkedRows : {false, true}) {
+            if (!inside) break;
+            const scroller::InkedRows inked =
+                toldInkedRows ? scroller::findInkedRows(*g.font, g.index) : scroller::InkedRows{};
+            drawGlyphScaled(*g.font, *screen, g.index, destination, depth, mode, inked);
+            ASSERT_TRUE(std::equal(screen->begin(), screen->end(), expected.begin()))
+                << "glyph " << int{g.index} << ", depth " << depth << ", destination "
+                << destination << (mode == BlitMode::Overwrite ? ", Overwrite" : ", FillEmpty")
+                << (toldInkedRows ? ", told its inked rows" : "");
+            std::copy(background.begin() + destination,
+                      background.begin() + std::min(restoreEnd(destination), ScreenBytes),
+                      screen->begin() + destination);
+            ++compared;
+          }
+          std::copy(background.begin() + destination,
+                    background.begin() + std::min(restoreEnd(destination), background.size()),
+                    expected.begin() + destination);
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 4000);
+}
+
 // ---- Scroller frame: placement ----
 
 struct PlacementCase {

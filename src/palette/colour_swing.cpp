@@ -1,6 +1,7 @@
 #include "palette/colour_swing.hpp"
 
 #include <algorithm>
+#include <array>
 #include <span>
 
 #include "palette/accumulator.hpp"
@@ -48,16 +49,22 @@ void ColourSwing::prepareSwing() {
 }
 
 void ColourSwing::swingStep() {
+  // Stepped on a copy of the swing's components, so that no other buffer can alias them: the
+  // loop then compiles to vectors, and selects, where branches would mispredict on the
+  // irregular carries.
   Palette& current = fader_.CurrentPalette;
+  std::array<std::uint8_t, SwingComponents> components;
+  std::copy_n(current.begin() + SwingFirstComponent, SwingComponents, components.begin());
   for (std::size_t j = 0; j < SwingComponents; ++j) {
-    if (!accumulate(SwingAccumulators[j], SwingSteps[j])) continue;
-    std::uint8_t& component = current[SwingFirstComponent + j];
-    if (component < SwingTarget[j]) {
-      ++component;
-    } else if (component > SwingTarget[j]) {
-      --component;
-    }
+    const bool carry = accumulate(SwingAccumulators[j], SwingSteps[j]);
+    const std::uint8_t c = components[j];
+    const std::uint8_t target = SwingTarget[j];
+    const std::uint8_t moved = c < target   ? static_cast<std::uint8_t>(c + 1)
+                               : c > target ? static_cast<std::uint8_t>(c - 1)
+                                            : c;
+    components[j] = carry ? moved : c;
   }
+  std::copy_n(components.begin(), SwingComponents, current.begin() + SwingFirstComponent);
   platform_.waitForRetrace();
   platform_.writePaletteRegisters(
       std::span<const std::uint8_t>(fader_.CurrentPalette.data(), SwingUploadBytes));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "panel/message_line.hpp"
 #include "resources/data/messages.hpp"
@@ -30,17 +31,31 @@ void MessagePanel::messagePanelFrame() {
   }
 }
 
+namespace {
+
+// Lays the text row's non-zero bytes over the compose row. A select rather than a branch, on
+// local copies of one vector at a time: it compiles to vector blends, where a branch would
+// mispredict on the irregular mix of pixels and holes.
+void overlayRow(const std::uint8_t* text, std::uint8_t* compose) {
+  constexpr std::size_t Vector = 16;
+  for (std::size_t x = 0; x < 320; x += Vector) {
+    std::array<std::uint8_t, Vector> t;
+    std::array<std::uint8_t, Vector> c;
+    std::memcpy(t.data(), text + x, Vector);
+    std::memcpy(c.data(), compose + x, Vector);
+    for (std::size_t i = 0; i < Vector; ++i) c[i] = t[i] != 0 ? t[i] : c[i];
+    std::memcpy(compose + x, c.data(), Vector);
+  }
+}
+
+}  // namespace
+
 void MessagePanel::drawRow(const std::uint8_t* entries) {
   std::copy_n(panelBackground_.begin(), PanelComposeBytes, panelCompose_.begin());
   for (std::size_t d = 1; d <= PanelRows; ++d) {
     const std::uint8_t v = entries[d - 1];
     if (v == 0) continue;
-    // A select on a local copy of the text row rather than a branch: it compiles to vector
-    // blends, where a branch would mispredict on the irregular mix of pixels and holes.
-    std::array<std::uint8_t, 320> text;
-    std::copy_n(panelText_.begin() + v * 320u, 320, text.begin());
-    std::uint8_t* to = panelCompose_.data() + (d - 1) * 320u;
-    for (std::size_t x = 0; x < 320; ++x) to[x] = text[x] != 0 ? text[x] : to[x];
+    overlayRow(panelText_.data() + v * 320u, panelCompose_.data() + (d - 1) * 320u);
   }
   std::copy_n(panelCompose_.begin(), PanelComposeBytes, videoMemory_.begin() + PanelScreenOffset);
 }

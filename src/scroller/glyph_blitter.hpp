@@ -13,9 +13,20 @@ using VirtualScreen = std::array<std::uint8_t, VirtualScreenBytes>;
 
 enum class BlitMode : std::uint8_t { Overwrite, FillEmpty };
 
+// The source rows from `first` to `last` hold all of a glyph's pixels; the rows outside them
+// draw nothing, and the blitter need not visit them. first > last: the glyph has no pixel.
+struct InkedRows {
+  std::uint8_t first = 0;
+  std::uint8_t last = UINT8_MAX;
+};
+
+// The glyph must be below the glyph count.
+InkedRows findInkedRows(const resources::Font& font, std::uint8_t glyph);
+
 // Draws glyph `glyph` scaled by `depth` (256ths of a source pixel per destination pixel) with
-// its top-left pixel at `destination`.
+// its top-left pixel at `destination`. `inked`, when known, spares the glyph's empty rows.
 void drawGlyphScaled(const resources::Font& font, VirtualScreen& virtualScreen, std::uint8_t glyph,
-                     std::uint16_t destination, std::uint16_t depth, BlitMode mode);
+                     std::uint16_t destination, std::uint16_t depth, BlitMode mode,
+                     InkedRows inked = {});
 
 }  // namespace scroller

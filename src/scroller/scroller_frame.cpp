@@ -1,6 +1,7 @@
 #include "scroller/scroller_frame.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace scroller {
@@ -16,6 +17,7 @@ constexpr std::size_t FirstSeparatorRow = 186;
 constexpr std::size_t ReflectionScreenRow = 188;
 constexpr std::size_t ReflectionSourceRow = 68;  // the base line, reflected upward
 constexpr std::size_t ReflectionRows = 15;
+constexpr std::size_t TintedRowBytes = 288;  // the band's width in whole 16-byte vectors
 constexpr std::uint8_t FirstSeparatorColour = 3;
 constexpr std::uint8_t SecondSeparatorColour = 5;
 
@@ -34,6 +36,10 @@ constexpr std::uint8_t SmallLetterOffset = 128;
 
 void Scroller::scrollerFrame(std::uint8_t detailLevel) {
   const resources::GlyphMetrics& m = font_.metrics();
+  if (!inkedRowsFound_) {
+    for (std::uint8_t g = 0; g < m.count; ++g) inkedRows_[g] = findInkedRows(font_, g);
+    inkedRowsFound_ = true;
+  }
   std::fill(virtualScreen_.begin(), virtualScreen_.end(), std::uint8_t{0});
 
   std::uint16_t readIndex = scrollState.startIndex;
@@ -70,7 +76,7 @@ void Scroller::scrollerFrame(std::uint8_t detailLevel) {
         CharacterHeight * 256 / z + MiddleRow - static_cast<std::int32_t>(scaledHeight / (2u * z));
     drawGlyphScaled(font_, virtualScreen_, glyph,
                     static_cast<std::uint16_t>(sy * static_cast<std::int32_t>(RowBytes) + sx), z,
-                    mode);
+                    mode, inkedRows_[glyph]);
   }
 
   scrollState.originX = static_cast<std::int16_t>(scrollState.originX - scrollState.speed);
@@ -99,9 +105,14 @@ void Scroller::scrollerFrame(std::uint8_t detailLevel) {
     const std::uint8_t* from = composed + (ReflectionSourceRow - 2 * i) * RowBytes + BandLeft;
     if (detailLevel == 3) {
       // Reflected glyph pixels take the palette entry one above their own: a tint of its own.
-      for (std::size_t x = 0; x < BandWidth; ++x) {
-        to[x] = static_cast<std::uint8_t>(from[x] + (from[x] != 0 ? 1 : 0));
+      // Raised in a row of its own, of whole vectors (it reads on into columns 300 to 307 of
+      // the composition), and only the band's 280 bytes go to the screen.
+      std::array<std::uint8_t, TintedRowBytes> row;
+      std::memcpy(row.data(), from, TintedRowBytes);
+      for (std::uint8_t& pixel : row) {
+        pixel = static_cast<std::uint8_t>(pixel + (pixel != 0 ? 1 : 0));
       }
+      std::memcpy(to, row.data(), BandWidth);
     } else {
       std::memcpy(to, from, BandWidth);
     }

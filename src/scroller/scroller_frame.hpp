@@ -2,6 +2,7 @@
 // One frame of the depth scroller: compose 24 characters in perspective in the VirtualScreen,
 // advance the line and the wave, copy the band, separators and reflection to the screen.
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -44,6 +45,11 @@ class Scroller {
   VirtualScreen& virtualScreen_;
   platform::VideoMemory& videoMemory_;
   std::span<const std::uint8_t> scrollText_;
+  // The rows each glyph has pixels in, so that blank rows and blank glyphs (the space) cost
+  // nothing. Found at the first frame: the font's header is read after the scroller is made.
+  // Indices past the glyph count keep all their rows.
+  std::array<InkedRows, 256> inkedRows_{};
+  bool inkedRowsFound_ = false;
 };
 
 }  // namespace scroller
