@@ -103,7 +103,7 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
   }
   if (targets.video) {
     outputs.push_back(std::make_unique<VideoOutput>(ffmpeg, *targets.video, options.videoFormat,
-                                                    options.movingSize(), signals));
+                                                    options.movingSize(), signals, pool));
   }
   bool countToErrors = false;
   for (const OutputFile* file : files) countToErrors = countToErrors || file->isStandardOutput();

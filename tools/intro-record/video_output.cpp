@@ -10,6 +10,7 @@
 #include "descriptor_io.hpp"
 #include "failure.hpp"
 #include "picture/image_scale.hpp"
+#include "picture/video_frame.hpp"
 #include "signal_watch.hpp"
 
 namespace record {
@@ -45,13 +46,13 @@ std::vector<std::string> ffmpegArguments(VideoFormat format, picture::ImageSize 
                                          const std::string& path, bool streamed) {
   std::vector<std::string> args = {
       "-hide_banner", "-loglevel", "error", "-nostats",
-      // Input: raw frames on standard input.
-      "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
-      std::to_string(size.width) + "x" + std::to_string(size.height), "-framerate", "70", "-i",
-      "pipe:0",
-      // RGB to the players' usual colour form, tagged so that they convert it back alike.
-      "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-pix_fmt", "yuv420p", "-colorspace",
-      "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"};
+      // Input: raw frames on standard input, already in the players' usual colour form
+      // (BT.709, studio range, 4:2:0), so ffmpeg converts nothing; tagged so that players
+      // convert them back alike.
+      "-f", "rawvideo", "-pix_fmt", "yuv420p", "-color_range", "tv", "-colorspace", "bt709",
+      "-video_size", std::to_string(size.width) + "x" + std::to_string(size.height), "-framerate",
+      "70", "-i", "pipe:0", "-pix_fmt", "yuv420p", "-color_range", "tv", "-colorspace", "bt709",
+      "-color_primaries", "bt709", "-color_trc", "bt709"};
   if (format == VideoFormat::WebM) {
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good",
                              "-cpu-used", "4", "-row-mt", "1", "-f", "webm"});
@@ -84,9 +85,10 @@ std::chrono::milliseconds encoderTimeLimit() {
 }
 
 VideoOutput::VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoFormat format,
-                         picture::ImageSize size, SignalWatch& signals)
+                         picture::ImageSize size, SignalWatch& signals, WorkerPool& pool)
     : file_(file),
       signals_(signals),
+      pool_(pool),
       size_(size),
       limit_(encoderTimeLimit()),
       log_(std::tmpfile(), std::fclose) {
@@ -130,9 +132,26 @@ void VideoOutput::encoderStopped(const std::string& what) {
 }
 
 void VideoOutput::refresh(const platform::Refresh& refresh) {
-  picture::renderRefresh(refresh, picture_);
-  picture::scaleSharp(picture_, size_, frame_);
-  const int error = writeAll(pipe_.get(), frame_.rgb.data(), frame_.rgb.size(), &signals_, limit_);
+  // The refresh's bytes are the display's, valid only during this call: the job keeps a copy.
+  auto pixels =
+      std::make_shared<std::vector<std::uint8_t>>(refresh.pixels.begin(), refresh.pixels.end());
+  queue_.push_back(pool_.submit([pixels, number = refresh.number, mode = refresh.mode,
+                                 palette = refresh.palette, size = size_] {
+    picture::RgbImage picture;
+    picture::RgbImage grown;
+    std::vector<std::uint8_t> frame;
+    picture::renderRefresh(platform::Refresh{number, mode, *pixels, palette}, picture);
+    picture::scaleSharp(picture, size, grown);
+    picture::toVideoFrame(grown, frame);
+    return frame;
+  }));
+  while (queue_.size() > 2 * pool_.jobs()) writeQueued();
+}
+
+void VideoOutput::writeQueued() {
+  const std::vector<std::uint8_t> frame = queue_.front().get();
+  queue_.pop_front();
+  const int error = writeAll(pipe_.get(), frame.data(), frame.size(), &signals_, limit_);
   if (error == ETIMEDOUT) {
     encoder_->stop();
     fail(file_.label() + ": ffmpeg took no frame for " + inSeconds(limit_) + " and was stopped");
@@ -141,6 +160,7 @@ void VideoOutput::refresh(const platform::Refresh& refresh) {
 }
 
 void VideoOutput::finish(std::uint64_t /*refreshes*/) {
+  while (!queue_.empty()) writeQueued();
   pipe_.reset();
   const std::optional<int> code = encoder_->wait(limit_, &signals_);
   if (!code) {

@@ -1,9 +1,12 @@
 #pragma once
 // A video at 70 frames a second, encoded by the system's ffmpeg, which reads raw RGB frames
-// from a pipe. No shell lies between: the file name reaches ffmpeg as one argument.
+// from a pipe, already in its colour form. No shell lies between: the file name reaches ffmpeg as
+// one argument.
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +18,7 @@
 #include "output_file.hpp"
 #include "picture/refresh_image.hpp"
 #include "unique_fd.hpp"
+#include "worker_pool.hpp"
 
 namespace record {
 
@@ -34,8 +38,9 @@ class VideoOutput final : public Output {
  public:
   // Starts ffmpeg on the file: its temporary name, or the target itself when it is written in
   // place.
+  // The frames are drawn on the pool's threads and sent in order.
   VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoFormat format,
-              picture::ImageSize size, SignalWatch& signals);
+              picture::ImageSize size, SignalWatch& signals, WorkerPool& pool);
 
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
@@ -45,16 +50,18 @@ class VideoOutput final : public Output {
   // Why the encoder stopped early, after it has been waited for.
   [[noreturn]] void encoderStopped(const std::string& what);
   std::string encoderMessage() const;
+  // Sends the oldest frame drawn to the encoder.
+  void writeQueued();
 
   OutputFile& file_;
   SignalWatch& signals_;
+  WorkerPool& pool_;
   picture::ImageSize size_;
   std::chrono::milliseconds limit_;
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> log_;  // ffmpeg's standard error
   UniqueFd pipe_;
   std::optional<ChildProcess> encoder_;
-  picture::RgbImage picture_;
-  picture::RgbImage frame_;
+  std::deque<std::future<std::vector<std::uint8_t>>> queue_;
 };
 
 }  // namespace record
