@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -12,6 +13,8 @@
 #include "picture/image_scale.hpp"
 #include "picture/letterbox.hpp"
 #include "picture/refresh_image.hpp"
+#include "picture/video_frame.hpp"
+#include "picture/video_frame.hpp"
 #include "vga/text_font.hpp"
 #include "vga/text_screen.hpp"
 
@@ -399,6 +402,43 @@ TEST(Letterbox, ThePageShowsTheWidest4By3PictureWhoseColumnsAreEquallyWide) {
     EXPECT_EQ(picture::sharpFourByThree(c.room, 320), c.expected)
         << c.room.width << " x " << c.room.height;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The frames the video encoder gets: BT.709 in the studio range, each chroma sample the mean of
+// its 2 x 2 pixels.
+TEST(VideoFrame, IsBt709StudioRangeWithChromaOfEachTwoByTwoBlock) {
+  struct Case {
+    std::array<std::uint8_t, 3> rgb;
+    std::array<int, 3> yCbCr;
+  };
+  const std::vector<Case> cases = {
+      {{0, 0, 0}, {16, 128, 128}},   {{255, 255, 255}, {235, 128, 128}},
+      {{255, 0, 0}, {63, 102, 240}}, {{0, 255, 0}, {173, 42, 26}},
+      {{0, 0, 255}, {32, 240, 118}}, {{128, 128, 128}, {126, 128, 128}},
+  };
+  for (const Case& c : cases) {
+    RgbImage image{2, 2, {}};
+    for (int i = 0; i < 4; ++i) image.rgb.insert(image.rgb.end(), c.rgb.begin(), c.rgb.end());
+    std::vector<std::uint8_t> frame;
+    picture::toVideoFrame(image, frame);
+    ASSERT_EQ(frame.size(), 6U);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(frame[i], c.yCbCr[0], 1) << int{c.rgb[0]};
+    EXPECT_NEAR(frame[4], c.yCbCr[1], 1) << int{c.rgb[0]} << "," << int{c.rgb[1]};
+    EXPECT_NEAR(frame[5], c.yCbCr[2], 1) << int{c.rgb[0]} << "," << int{c.rgb[1]};
+  }
+  // Half black, half white: two lumas, grey chroma; the planes follow one another.
+  RgbImage mixed{4, 2, std::vector<std::uint8_t>(4 * 2 * 3, 0)};
+  for (std::size_t x : {1U, 3U}) {
+    for (std::size_t y : {0U, 1U}) std::fill_n(mixed.rgb.begin() + (y * 4 + x) * 3, 3, 255);
+  }
+  std::vector<std::uint8_t> frame;
+  picture::toVideoFrame(mixed, frame);
+  EXPECT_EQ(frame,
+            (std::vector<std::uint8_t>{16, 235, 16, 235, 16, 235, 16, 235, 128, 128, 128, 128}));
 }
 
 }  // namespace
