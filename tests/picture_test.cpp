@@ -14,7 +14,6 @@
 #include "picture/letterbox.hpp"
 #include "picture/refresh_image.hpp"
 #include "picture/video_frame.hpp"
-#include "picture/video_frame.hpp"
 #include "vga/text_font.hpp"
 #include "vga/text_screen.hpp"
 
