@@ -2,9 +2,12 @@
 // the intro alone on the headless display. Refreshes per second are the figure to read (70 is
 // real time), and each output's time as a ratio to its floor, measured in the same run on the
 // same refreshes: raw, writing the same bytes; PNG, libpng on one thread at the same level;
-// GIF, giflib on one thread storing every picture whole; video, the intro alone plus ffmpeg.
+// GIF, giflib on one thread storing every picture whole; video, ffmpeg alone encoding the same
+// frames from a file (on the first 700 refreshes, for the frames' size on disk).
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,6 +23,7 @@
 #include "options.hpp"
 #include "picture/image_scale.hpp"
 #include "picture/refresh_image.hpp"
+#include "picture/video_frame.hpp"
 #include "png_writer.hpp"
 #include "recorder.hpp"
 #include "video_output.hpp"
@@ -30,6 +34,9 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::uint64_t Refreshes = 3000;
+constexpr std::uint64_t VideoRefreshes = 700;
+
+extern "C" char** environ;
 
 fs::path scratchDir() {
   const fs::path dir = fs::temp_directory_path() / ("record-bench-" + std::to_string(getpid()));
@@ -127,11 +134,49 @@ double gifFloor(picture::ImageSize size) {
   });
 }
 
+// The video's frames written to a file, then ffmpeg alone timed on them.
+double videoFloor(std::uint64_t refreshes) {
+  const record::Options defaults;
+  const picture::ImageSize size = defaults.movingSize();
+  const fs::path frames = scratchDir() / "frames.yuv";
+  {
+    std::FILE* f = std::fopen(frames.c_str(), "wb");
+    picture::RgbImage picture;
+    picture::RgbImage grown;
+    std::vector<std::uint8_t> frame;
+    for (std::uint64_t i = 0; i < refreshes; ++i) {
+      picture::renderRefresh(runRefreshes()[i].refresh(), picture);
+      picture::scaleSharp(picture, size, grown);
+      picture::toVideoFrame(grown, frame);
+      std::fwrite(frame.data(), 1, frame.size(), f);
+    }
+    std::fclose(f);
+  }
+  std::vector<std::string> args = record::ffmpegArguments(record::VideoFormat::Mp4, size,
+                                                          (scratchDir() / "floor.mp4").string());
+  for (std::string& arg : args) {
+    if (arg == "pipe:0") arg = frames.string();
+  }
+  args.insert(args.begin(), "ffmpeg");
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const double seconds = secondsOf([&] {
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) == 0) {
+      waitpid(pid, nullptr, 0);
+    }
+  });
+  fs::remove(frames);
+  fs::remove(scratchDir() / "floor.mp4");
+  return seconds;
+}
+
 void runRecorder(benchmark::State& state, const std::function<void(record::Options&)>& outputs,
-                 const std::function<double()>& floor) {
+                 const std::function<double()>& floor, std::uint64_t refreshes = Refreshes) {
   clearScratch();
   record::Options options;
-  options.refreshes = Refreshes;
+  options.refreshes = refreshes;
   outputs(options);
   double recorded = 0;
   for (auto _ : state) {
@@ -149,7 +194,7 @@ void runRecorder(benchmark::State& state, const std::function<void(record::Optio
     state.ResumeTiming();
   }
   state.counters["refreshes/s"] =
-      benchmark::Counter(static_cast<double>(Refreshes) * static_cast<double>(state.iterations()),
+      benchmark::Counter(static_cast<double>(refreshes) * static_cast<double>(state.iterations()),
                          benchmark::Counter::kIsRate);
   if (floor && state.iterations() > 0) {
     runRefreshes();  // captured before the floor is timed
@@ -184,12 +229,13 @@ void Video(benchmark::State& state) {
     state.SkipWithError("ffmpeg is not installed");
     return;
   }
-  runRecorder(state,
-              [](record::Options& o) {
-                o.videoFile = (scratchDir() / "run.mp4").string();
-                o.videoFormat = record::VideoFormat::Mp4;
-              },
-              {});
+  runRecorder(
+      state,
+      [](record::Options& o) {
+        o.videoFile = (scratchDir() / "run.mp4").string();
+        o.videoFormat = record::VideoFormat::Mp4;
+      },
+      [] { return videoFloor(VideoRefreshes); }, VideoRefreshes);
 }
 
 }  // namespace
