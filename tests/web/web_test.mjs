@@ -31,15 +31,16 @@ function check(ok, message) {
 // ---- small helpers -------------------------------------------------------------------------
 
 // Serves the site; under /octet/ with the program as application/octet-stream, as some servers
-// do, and under /nowasm/ without the program.
+// do, under /nowasm/ without the program and under /nojs/ without its script.
 function serve(root) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const variant = /^\/(octet|nowasm)\//.exec(name);
+    const variant = /^\/(octet|nowasm|nojs)\//.exec(name);
     if (variant) name = name.slice(variant[0].length - 1);
     const file = path.join(root, name === '/' ? 'index.html' : name);
-    const missing = variant && variant[1] === 'nowasm' && name.endsWith('.wasm');
+    const missing = variant && ((variant[1] === 'nowasm' && name.endsWith('.wasm')) ||
+      (variant[1] === 'nojs' && name.endsWith('.js')));
     if (missing || !file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404).end();
       return;
@@ -252,7 +253,7 @@ async function pageTest(browser, base) {
   check(state.mode === 0x13, `after the fade-in the page shows mode ${state.mode}`);
   check(state.running && state.refresh >= atTwo + 20,
     `at detail level 1 the page went from refresh ${atTwo} to ${state.refresh} in half a second`);
-  const screen = page.locator('#screen');
+  const screen = page.locator('#canvas');
   const shot = decodePng(await screen.screenshot());
   checkPicture(shot, await separatorColours(page));
   const screenBox = await screen.boundingBox();
@@ -494,6 +495,7 @@ async function checkViewport(browser, base, work, viewport) {
 const Failures = [
   { name: 'program as octet-stream', url: '/octet/index.html', runs: true },
   { name: 'program missing', url: '/nowasm/index.html', says: /^The page could not load index\.wasm \(404/, consoleErrors: true },
+  { name: 'script missing', url: '/nojs/index.html', says: /^The page could not load index\.js\.$/, consoleErrors: true },
   { name: 'bad key script', url: '/index.html?clock=virtual&keys=' + encodeURIComponent('<b>x</b>'), says: /^intro: .*<b>x<\/b>/, consoleErrors: true },
   { name: 'no WebAssembly', url: '/index.html', init: () => { delete window.WebAssembly; }, gif: /cannot run WebAssembly/ },
   { name: 'no JavaScript', url: '/index.html', context: { javaScriptEnabled: false }, gif: /JavaScript/ },
