@@ -357,6 +357,9 @@ const Viewports = [
   { name: 'desktop-1280x720', width: 1280, height: 720, ratio: 1, desktop: true },
   { name: 'phone-390x844', width: 390, height: 844, ratio: 3, touch: true },
   { name: 'phone-360x740', width: 360, height: 740, ratio: 3, touch: true },
+  { name: 'phone-844x390', width: 844, height: 390, ratio: 3, touch: true },
+  // A picture smaller than the text mode.
+  { name: 'small-640x480', width: 640, height: 480, ratio: 1 },
 ];
 
 // The touch buttons and the key each one types.
@@ -380,22 +383,51 @@ async function newPage(browser, viewport, contextOptions = {}) {
   return { page, errors, close: () => context.close() };
 }
 
-// Runs of equal colour (split at mid-grey) along one row (axis 'x') or column ('y') of a
-// screenshot: a picture of alternating black and white source columns or rows must give one run
-// for each, all as long as one another within a device pixel.
-function runs(shot, axis) {
-  const lengths = [];
+// The heights (axis 'y') or widths ('x') of the stripes of a picture of alternating black and
+// white source rows or columns, in device pixels, measured along the middle column or row of the
+// screen between the places where the brightness crosses mid-grey: one stripe for each source
+// row or column, all as high as one another within a device pixel.
+function stripes(shot, axis) {
   const count = axis === 'x' ? shot.width : shot.height;
-  let previous = null;
-  for (let i = 0; i < count; ++i) {
+  const level = (i) => {
     const x = axis === 'x' ? i : Math.floor(shot.width / 2);
     const y = axis === 'x' ? Math.floor(shot.height / 2) : i;
-    const lit = shot.rgba[(y * shot.width + x) * 4 + 1] >= 128;
-    if (lit === previous) ++lengths[lengths.length - 1];
-    else lengths.push(1);
-    previous = lit;
+    return shot.rgba[(y * shot.width + x) * 4 + 1] / 255 - 0.5;
+  };
+  const edges = [0];
+  for (let i = 0; i + 1 < count; ++i) {
+    const a = level(i), b = level(i + 1);
+    if ((a < 0) !== (b < 0)) edges.push(i + 0.5 + a / (a - b));
   }
-  return lengths;
+  edges.push(count);
+  return edges.slice(1).map((edge, i) => edge - edges[i]);
+}
+
+// On a screen with fewer pixels than the mode: each source column (row) lit alone on black must
+// still show. The brightest pixel of the faintest one, 0 to 255.
+async function faintestLine(page, width, height, axis) {
+  return page.evaluate(([width, height, axis]) => {
+    const canvas = document.getElementById('canvas');
+    const context = canvas.getContext('2d');
+    const lines = axis === 'x' ? width : height;
+    let faintest = { line: -1, level: 256 };
+    for (let line = 0; line < lines; ++line) {
+      const rgba = new Uint8Array(width * height * 4);
+      for (let i = 3; i < rgba.length; i += 4) rgba[i] = 255;
+      for (let j = 0; j < (axis === 'x' ? height : width); ++j) {
+        const at = axis === 'x' ? (j * width + line) * 4 : (line * width + j) * 4;
+        rgba.fill(255, at, at + 3);
+      }
+      window.intro.show(rgba, width, height);
+      const strip = axis === 'x'
+        ? context.getImageData(0, canvas.height >> 1, canvas.width, 1).data
+        : context.getImageData(canvas.width >> 1, 0, 1, canvas.height).data;
+      let level = 0;
+      for (let i = 1; i < strip.length; i += 4) level = Math.max(level, strip[i]);
+      if (level < faintest.level) faintest = { line, level };
+    }
+    return faintest;
+  }, [width, height, axis]);
 }
 
 async function canvasPixels(page) {
@@ -477,13 +509,20 @@ async function checkViewport(browser, base, work, viewport) {
         window.intro.show(rgba, width, height);
       }, [width, height, axis]);
       const shot = await canvasPixels(page);
-      const lengths = runs(shot, axis);
+      const shown = axis === 'x' ? shot.width : shot.height;
+      if (shown < (axis === 'x' ? width : height)) {
+        const dark = await faintestLine(page, width, height, axis);
+        check(dark.level >= 48, `${where}: ${width} x ${height} on ${shot.width} x ${shot.height}: ` +
+          `${axis === 'x' ? 'column' : 'row'} ${dark.line} lit alone shows at most ${dark.level}`);
+        continue;
+      }
+      const heights = stripes(shot, axis);
       const expected = axis === 'x' ? width : height;
-      const spread = Math.max(...lengths) - Math.min(...lengths);
-      check(lengths.length === expected && spread <= 1,
-        `${where}: ${width} x ${height} on ${shot.width} x ${shot.height}: ${lengths.length} of ` +
-        `${expected} ${axis === 'x' ? 'columns' : 'rows'}, from ${Math.min(...lengths)} to ` +
-        `${Math.max(...lengths)} pixels`);
+      const [low, high] = [Math.min(...heights), Math.max(...heights)];
+      check(heights.length === expected && high - low <= 1,
+        `${where}: ${width} x ${height} on ${shot.width} x ${shot.height}: ${heights.length} of ` +
+        `${expected} ${axis === 'x' ? 'columns' : 'rows'}, from ${low.toFixed(2)} to ` +
+        `${high.toFixed(2)} pixels`);
     }
   }
   for (const error of errors) failures.push(`${where}: ${error}`);
