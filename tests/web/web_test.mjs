@@ -31,12 +31,13 @@ function check(ok, message) {
 // ---- small helpers -------------------------------------------------------------------------
 
 // Serves the site; under /octet/ with the program as application/octet-stream, as some servers
-// do, under /nowasm/ without the program and under /nojs/ without its script.
+// do, under /nowasm/ without the program, under /nojs/ without its script, and under /slow/
+// with the program's second half two seconds late.
 function serve(root) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const variant = /^\/(octet|nowasm|nojs)\//.exec(name);
+    const variant = /^\/(octet|nowasm|nojs|slow)\//.exec(name);
     if (variant) name = name.slice(variant[0].length - 1);
     const file = path.join(root, name === '/' ? 'index.html' : name);
     const missing = variant && ((variant[1] === 'nowasm' && name.endsWith('.wasm')) ||
@@ -52,6 +53,12 @@ function serve(root) {
       'Content-Length': fs.statSync(file).size,
       'Cache-Control': 'no-store',
     });
+    if (variant && variant[1] === 'slow' && name.endsWith('.wasm')) {
+      const bytes = fs.readFileSync(file);
+      response.write(bytes.subarray(0, bytes.length >> 1));
+      setTimeout(() => response.end(bytes.subarray(bytes.length >> 1)), 2000);
+      return;
+    }
     fs.createReadStream(file).pipe(response);
   });
   return new Promise((resolve) => {
@@ -472,6 +479,22 @@ async function checkViewport(browser, base, work, viewport) {
       `${where}: the key table ends at y = ${layout.keys.bottom}, the page is ${layout.scroll[1]} px high`);
   }
 
+  // Full screen keeps the 4:3 box, as large as the screen allows; a double-click leaves it.
+  if (viewport.desktop) {
+    await page.getByRole('button', { name: 'Full screen' }).click();
+    await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+    await page.waitForTimeout(200);
+    const full = await page.evaluate(() => {
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      return { id: document.fullscreenElement.id, width: r.width, height: r.height, innerWidth, innerHeight };
+    });
+    check(full.id === 'room' && Math.abs(full.width * 3 - full.height * 4) <= 4 &&
+      (Math.abs(full.width - full.innerWidth) <= 1 || Math.abs(full.height - full.innerHeight) <= 1),
+    `${where}: full screen shows ${JSON.stringify(full)}`);
+    await page.locator('#canvas').dblclick();
+    await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+  }
+
   // Each button types its key; Quit ends the run.
   const typed = [];
   for (const [name, code] of Buttons) {
@@ -533,6 +556,7 @@ async function checkViewport(browser, base, work, viewport) {
 // expected in the console.
 const Failures = [
   { name: 'program as octet-stream', url: '/octet/index.html', runs: true },
+  { name: 'slow program', url: '/slow/index.html', loading: /^Loading the intro… 50 %$/, runs: true },
   { name: 'program missing', url: '/nowasm/index.html', says: /^The page could not load index\.wasm \(404/, consoleErrors: true },
   { name: 'script missing', url: '/nojs/index.html', says: /^The page could not load index\.js\.$/, consoleErrors: true },
   { name: 'bad key script', url: '/index.html?clock=virtual&keys=' + encodeURIComponent('<b>x</b>'), says: /^intro: .*<b>x<\/b>/, consoleErrors: true },
@@ -547,9 +571,16 @@ async function failureCases(browser, base) {
     await page.goto(base + test.url);
     const where = test.name;
     const status = page.locator('#status');
+    if (test.loading) {
+      const text = page.locator('#loading-text');
+      await page.waitForFunction(() => /%/.test(document.getElementById('loading-text').textContent), null, { timeout: 5000 });
+      check(test.loading.test(await text.innerText()) && await text.isVisible(),
+        `${where}: while loading the page says "${await text.innerText()}"`);
+    }
     if (test.runs) {
       await page.waitForFunction(() => window.intro.refresh >= 10, null, { timeout: 30000 });
       check((await status.innerText()) === '', `${where}: the page says "${await status.innerText()}"`);
+      check(!(await page.locator('#loading').isVisible()), `${where}: the page still says it is loading`);
     }
     if (test.says) {
       await page.waitForFunction(() => document.getElementById('status').textContent !== '', null, { timeout: 30000 });
