@@ -1,6 +1,6 @@
 // The page side of the web display (src/display/web/web_page.hpp). The page's script sets
-// Module.page to an object with present, refreshShown, refreshDigest, takeKey, runEnded and
-// restartWanted and a keys array of character codes.
+// Module.page to an object with present, refreshShown, refreshDigest, takeKey, runEnded,
+// restartWanted and layout and a keys array of character codes.
 mergeInto(LibraryManager.library, {
   intro_page_present: function (rgba, width, height) {
     Module.page.present(HEAPU8, rgba, width, height);
@@ -22,5 +22,8 @@ mergeInto(LibraryManager.library, {
   },
   intro_page_restart_wanted: function () {
     return Module.page.restartWanted() ? 1 : 0;
+  },
+  intro_page_layout: function (boxWidth, boxHeight, upscaledWidth, upscaledHeight) {
+    Module.page.layout(boxWidth, boxHeight, upscaledWidth, upscaledHeight);
   },
 });

@@ -2,6 +2,7 @@
 # The web page's tests, run by ctest:
 #   web_test.sh setup  SOURCE_DIR WORK_DIR           builds the page and installs the test driver
 #   web_test.sh page   SOURCE_DIR WORK_DIR
+#   web_test.sh screens SOURCE_DIR WORK_DIR          screenshots in WORK_DIR/screens
 #   web_test.sh frames SOURCE_DIR WORK_DIR INTRO_RECORD
 # Exits with 77 (skipped) where Emscripten, Chromium, node or npm is missing.
 set -euo pipefail
@@ -32,6 +33,10 @@ case $step in
     ;;
   page)
     exec node "$source_dir/tests/web/web_test.mjs" page --site "$site" --modules "$work"
+    ;;
+  screens)
+    exec node "$source_dir/tests/web/web_test.mjs" screens --site "$site" --modules "$work" \
+      --work "$work/screens"
     ;;
   frames)
     exec node "$source_dir/tests/web/web_test.mjs" frames --site "$site" --modules "$work" \

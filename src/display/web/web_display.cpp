@@ -90,9 +90,16 @@ EMSCRIPTEN_KEEPALIVE int intro_dac_to_byte(int value) {
   return picture::dacToByte(static_cast<std::uint8_t>(value));
 }
 
-EMSCRIPTEN_KEEPALIVE int intro_screen_width(int roomWidth, int roomHeight) {
-  return picture::sharpFourByThree({roomWidth, roomHeight}, static_cast<int>(platform::ScreenWidth))
-      .width;
+// The window's rule for a `room` of device pixels and a source of the mode's size: the 4:3
+// box, and the whole-factor upscale that the smooth stretch into the box starts from.
+EMSCRIPTEN_KEEPALIVE void intro_letterbox(int roomWidth, int roomHeight, int sourceWidth,
+                                          int sourceHeight) {
+  // The largest canvas that Chromium and Firefox both draw.
+  constexpr picture::Size canvasLimit{8192, 8192};
+  const picture::Letterbox box = picture::letterbox({roomWidth, roomHeight},
+                                                    {sourceWidth, sourceHeight}, canvasLimit);
+  intro_page_layout(box.picture.width, box.picture.height, box.upscaled.width,
+                    box.upscaled.height);
 }
 
 }  // extern "C"

@@ -17,4 +17,6 @@ int intro_page_take_key();
 // The run is over; the page offers to start it again.
 void intro_page_run_ended(int exitCode);
 int intro_page_restart_wanted();
+// The answer to intro_letterbox: the 4:3 box and the whole-factor upscale, in device pixels.
+void intro_page_layout(int boxWidth, int boxHeight, int upscaledWidth, int upscaledHeight);
 }
