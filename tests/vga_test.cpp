@@ -338,14 +338,14 @@ TEST(RefreshClock, NeverRunsFasterThan70ASecondWhateverTheFramesCost) {
 // ---- Key scripts ----
 
 TEST(KeyScript, ParsesTokensInOrderWithNamedKeys) {
-  const vga::KeyScriptResult r = vga::parseKeyScript("0:+  65:Space 65:Enter 300:Esc 9:F5 9::");
-  ASSERT_TRUE(r.error.empty()) << r.error;
-  ASSERT_EQ(r.keys.size(), 6U);
+  const std::vector<vga::ScheduledKey> keys =
+      vga::parseKeyScript("0:+  65:Space 65:Enter 300:Esc 9:F5 9::");
+  ASSERT_EQ(keys.size(), 6U);
   const std::vector<std::pair<std::uint64_t, std::uint8_t>> expected = {
       {0, '+'}, {65, 0x20}, {65, 0x0D}, {300, 0x1B}, {9, 0}, {9, ':'}};
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    EXPECT_EQ(r.keys[i].afterRefresh, expected[i].first) << i;
-    EXPECT_EQ(r.keys[i].code, expected[i].second) << i;
+    EXPECT_EQ(keys[i].afterRefresh, expected[i].first) << i;
+    EXPECT_EQ(keys[i].code, expected[i].second) << i;
   }
 }
 
@@ -363,9 +363,13 @@ TEST(KeyScript, NamesEveryKeyOfTheTable) {
 
 TEST(KeyScript, RefusesABadTokenAndNamesIt) {
   for (const std::string bad : {"12", "x:+", ":+", "5:", "5:Spacebar", "-1:+", "5:F13", "5:ab"}) {
-    const vga::KeyScriptResult r = vga::parseKeyScript("1:+ " + bad + " 2:-");
-    EXPECT_TRUE(r.keys.empty()) << bad;
-    EXPECT_NE(r.error.find("\"" + bad + "\""), std::string::npos) << r.error;
+    try {
+      vga::parseKeyScript("1:+ " + bad + " 2:-");
+      ADD_FAILURE() << "accepted " << bad;
+    } catch (const vga::KeyScriptError& error) {
+      EXPECT_NE(std::string(error.what()).find("\"" + bad + "\""), std::string::npos)
+          << error.what();
+    }
   }
 }
 

@@ -33,13 +33,13 @@ int main(int argc, char** argv) {
     if (arg == "--clock=virtual") {
       options.clock = display::WebClock::Virtual;
     } else if (arg.starts_with("--keys=")) {
-      vga::KeyScriptResult script = vga::parseKeyScript(arg.substr(7));
-      if (!script.error.empty()) {
-        std::cerr << "intro: " << script.error << std::endl;
+      try {
+        options.keys = vga::parseKeyScript(arg.substr(7));
+      } catch (const vga::KeyScriptError& error) {
+        std::cerr << "intro: " << error.what() << std::endl;
         intro_page_run_ended(2);
         return 2;
       }
-      options.keys = std::move(script.keys);
     } else {
       std::cerr << "intro: unknown option " << arg << std::endl;
       intro_page_run_ended(2);

@@ -30,8 +30,8 @@ std::optional<std::uint8_t> keyCode(std::string_view name) {
   return std::nullopt;
 }
 
-KeyScriptResult parseKeyScript(std::string_view script) {
-  KeyScriptResult result;
+std::vector<ScheduledKey> parseKeyScript(std::string_view script) {
+  std::vector<ScheduledKey> keys;
   std::size_t pos = 0;
   while (pos < script.size()) {
     if (script[pos] == ' ' || script[pos] == '\t' || script[pos] == '\n') {
@@ -54,16 +54,14 @@ KeyScriptResult parseKeyScript(std::string_view script) {
     }
     const std::optional<std::uint8_t> code = ok ? keyCode(token.substr(colon + 1)) : std::nullopt;
     if (!code) {
-      result.keys.clear();
-      result.error = "bad key script token \"" + std::string(token) +
-                     "\": expected R:KEY with R a refresh number and KEY a printable character "
-                     "or one of Space, Enter, Esc, Tab, Backspace, F1-F12, Up, Down, Left, "
-                     "Right, Home, End";
-      return result;
+      throw KeyScriptError("bad key script token \"" + std::string(token) +
+                           "\": expected R:KEY with R a refresh number and KEY a printable "
+                           "character or one of Space, Enter, Esc, Tab, Backspace, F1-F12, Up, "
+                           "Down, Left, Right, Home, End");
     }
-    result.keys.push_back({refresh, *code});
+    keys.push_back({refresh, *code});
   }
-  return result;
+  return keys;
 }
 
 }  // namespace vga

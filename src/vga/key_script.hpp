@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +16,13 @@ namespace vga {
 // Tab, Backspace, F1 to F12, Up, Down, Left, Right, Home, End.
 std::optional<std::uint8_t> keyCode(std::string_view name);
 
-struct KeyScriptResult {
-  std::vector<ScheduledKey> keys;
-  std::string error;  // empty when the script parsed
+// A script that does not parse; the message names the bad token.
+class KeyScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
-KeyScriptResult parseKeyScript(std::string_view script);
+// The keys in the order typed. Throws KeyScriptError.
+std::vector<ScheduledKey> parseKeyScript(std::string_view script);
 
 }  // namespace vga

@@ -89,10 +89,14 @@ Options parseOptions(const std::vector<std::string_view>& args) {
     if (i + 1 >= args.size()) refuse(std::string(arg) + ": missing value");
     const std::string_view value = args[++i];
     if (arg == "--keys") {
-      vga::KeyScriptResult script = vga::parseKeyScript(value);
-      // The message quotes the bad token as typed.
-      if (!script.error.empty()) refuse("--keys: " + printable(script.error));
-      o.keys.insert(o.keys.end(), script.keys.begin(), script.keys.end());
+      std::vector<vga::ScheduledKey> script;
+      try {
+        script = vga::parseKeyScript(value);
+      } catch (const vga::KeyScriptError& error) {
+        // The message quotes the bad token as typed.
+        refuse("--keys: " + printable(error.what()));
+      }
+      o.keys.insert(o.keys.end(), script.begin(), script.end());
     } else if (arg == "--refreshes") {
       std::uint64_t n = 0;
       if (!parseNumber(value, n) || n == 0) {
