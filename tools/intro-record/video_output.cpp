@@ -84,12 +84,14 @@ std::chrono::milliseconds encoderTimeLimit() {
 }
 
 VideoOutput::VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoFormat format,
-                         picture::ImageSize size, SignalWatch& signals)
+                         picture::ImageSize size, SignalWatch& signals, picture::Look look)
     : file_(file),
       signals_(signals),
       size_(size),
       limit_(encoderTimeLimit()),
       log_(std::tmpfile(), std::fclose) {
+  // Four bands of rows keep the crt look ahead of the encoder.
+  if (look == picture::Look::Crt) crt_.emplace(size, picture::CrtParameters{}, 4);
   int fds[2];
   if (!log_ || ::pipe2(fds, O_CLOEXEC) != 0) refuse(file_.label() + ": " + reason(errno));
   const UniqueFd readEnd(fds[0]);
@@ -130,8 +132,12 @@ void VideoOutput::encoderStopped(const std::string& what) {
 }
 
 void VideoOutput::refresh(const platform::Refresh& refresh) {
-  picture::renderRefresh(refresh, picture_);
-  picture::scaleSharp(picture_, size_, frame_);
+  if (crt_) {
+    crt_->render(refresh, frame_);
+  } else {
+    picture::renderRefresh(refresh, picture_);
+    picture::scaleSharp(picture_, size_, frame_);
+  }
   const int error = writeAll(pipe_.get(), frame_.rgb.data(), frame_.rgb.size(), &signals_, limit_);
   if (error == ETIMEDOUT) {
     encoder_->stop();

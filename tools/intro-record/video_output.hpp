@@ -13,6 +13,7 @@
 #include "options.hpp"
 #include "output.hpp"
 #include "output_file.hpp"
+#include "picture/crt_look.hpp"
 #include "picture/refresh_image.hpp"
 #include "unique_fd.hpp"
 
@@ -35,7 +36,8 @@ class VideoOutput final : public Output {
   // Starts ffmpeg on the file: its temporary name, or the target itself when it is written in
   // place.
   VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoFormat format,
-              picture::ImageSize size, SignalWatch& signals);
+              picture::ImageSize size, SignalWatch& signals,
+              picture::Look look = picture::Look::Sharp);
 
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
@@ -53,6 +55,7 @@ class VideoOutput final : public Output {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> log_;  // ffmpeg's standard error
   UniqueFd pipe_;
   std::optional<ChildProcess> encoder_;
+  std::optional<picture::CrtLook> crt_;
   picture::RgbImage picture_;
   picture::RgbImage frame_;
 };
