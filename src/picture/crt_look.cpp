@@ -192,6 +192,10 @@ void CrtLook::buildRows(Rows& rows, std::size_t sourceHeight) const {
   const double gaps = smoothstep(1.5, 2.1, r);
   // The output pixel's own extent softens the spot a little more, against aliasing.
   const double pixelSpread = 0.3 / r;
+  // The beam's centres sit on output rows' centres where the rows allow (at 2 or 4 rows a
+  // scanline a gap then gets rows of its own), shifted by less than half a row.
+  const double half = r / 2;
+  const double shift = ((half - std::floor(half)) - 0.5) / r;
   std::array<double, 9> levels;
   for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = static_cast<double>(i) / 8;
 
@@ -213,7 +217,7 @@ void CrtLook::buildRows(Rows& rows, std::size_t sourceHeight) const {
           const double spot =
               parameters_.darkSpot + (parameters_.brightSpot - parameters_.darkSpot) * levels[i];
           const double sigma = std::hypot(spot, pixelSpread);
-          const double centre = line + 0.5;
+          const double centre = line + 0.5 + shift;
           const double beam = gaussianShare(t0 - centre, t1 - centre, sigma);
           const double band = std::max(0.0, std::min(t1, line + 1) - std::max(t0, line));
           weight[i] += (gaps * beam + (1 - gaps) * band) / (t1 - t0);

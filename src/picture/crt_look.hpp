@@ -27,7 +27,7 @@ inline constexpr std::size_t Scanlines = 400;
 // look is the same at any output size.
 struct CrtParameters {
   double darkSpot = 0.24;    // vertical spread (sigma) of a black line's spot
-  double brightSpot = 0.46;  // ... and of a full-brightness one: it nearly fills the gap
+  double brightSpot = 0.36;  // ... and of a full-brightness one: it nearly fills the gap
   double softness = 0.33;    // spread of the spot along the line
   double maskDepth = 0.45;   // the grille's depth where the output has 4 rows a scanline or more
   double bloom = 0.06;       // share of the light that the glass spreads into a wide glow
