@@ -6,6 +6,14 @@
 #include <cstring>
 #include <thread>
 
+// The loops over every output value run twice as wide where the processor has AVX2; without
+// fused multiply-adds either way, so both draw the same bytes.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+#define CRT_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define CRT_WIDE_LOOP
+#endif
+
 namespace picture {
 namespace {
 
@@ -69,27 +77,28 @@ std::array<double, 4> fitCubic(const std::array<double, 9>& x, const std::array<
   return {m[0][4] / m[0][0], m[1][4] / m[1][1], m[2][4] / m[2][2], m[3][4] / m[3][3]};
 }
 
-template <typename Store>
-void encodeRow(const float* sum, const float* glow0, const float* glow1, float glowWeight,
-               float bloom, float depth, std::size_t width, const std::uint8_t* encode,
-               Store store) {
-  const float keep = 1 - bloom;
-  const float g0 = bloom * (1 - glowWeight);
-  const float g1 = bloom * glowWeight;
-  for (std::size_t x = 0; x < width; ++x) {
-    std::uint8_t bytes[3];
-    const std::size_t stripe = x % 3;
-    for (std::size_t c = 0; c < 3; ++c) {
-      const std::size_t i = x * 3 + c;
-      float v = sum[i] * keep + glow0[i] * g0 + glow1[i] * g1;
-      v = std::clamp(v, 0.0F, 1.0F);
-      // The grille takes light from two stripes of three and gives it to the third, never
-      // more than the brightest stripe can show, so a flat field keeps its mean.
-      const float m = std::min(v, (1 - v) * 0.5F) * depth;
-      v += stripe == c ? 2 * m : -m;
-      bytes[c] = encode[static_cast<std::size_t>(v * EncodeSteps + 0.5F)];
-    }
-    store(x, bytes);
+// The light of one output row, as indices into the encoding table: the glow mixed in, and the
+// grille, which takes light from two stripes of three and gives it to the third, never more
+// than the brightest stripe can show, so that a flat field keeps its mean.
+CRT_WIDE_LOOP void finishRow(const float* __restrict sum, const float* __restrict glow0,
+               const float* __restrict glow1, const float* __restrict stripes, float keep, float g0,
+               float g1, float depth, std::size_t values, std::int32_t* __restrict index) {
+  for (std::size_t i = 0; i < values; ++i) {
+    float v = sum[i] * keep + glow0[i] * g0 + glow1[i] * g1;
+    v = v > 0 ? v : 0.0F;
+    v = v < 1 ? v : 1.0F;
+    const float spare = (1 - v) * 0.5F;
+    const float m = (v < spare ? v : spare) * depth;
+    v += m * stripes[i];
+    index[i] = static_cast<std::int32_t>(v * static_cast<float>(EncodeSteps) + 0.5F);
+  }
+}
+
+CRT_WIDE_LOOP void accumulate(const float* __restrict line, float a0, float a1, float a2, float a3,
+                std::size_t values, float* __restrict sum) {
+  for (std::size_t i = 0; i < values; ++i) {
+    const float v = line[i];
+    sum[i] += v * (a0 + v * (a1 + v * (a2 + v * a3)));
   }
 }
 
@@ -123,6 +132,11 @@ CrtLook::CrtLook(ImageSize output, CrtParameters parameters, unsigned threads)
     band.lines.resize(span * size_.width * 3);
     band.lineRow.assign(span, -1);
     band.sum.resize(size_.width * 3);
+    band.index.resize(size_.width * 3);
+  }
+  stripes_.resize(size_.width * 3);
+  for (std::size_t x = 0; x < size_.width; ++x) {
+    for (std::size_t c = 0; c < 3; ++c) stripes_[x * 3 + c] = x % 3 == c ? 2.0F : -1.0F;
   }
 
   linear_.resize(platform::PaletteEntries * 3);
@@ -223,7 +237,8 @@ void CrtLook::buildRows(Rows& rows, std::size_t sourceHeight) const {
           weight[i] += (gaps * beam + (1 - gaps) * band) / (t1 - t0);
         }
       }
-      if (*std::max_element(weight.begin(), weight.end()) < 1e-4) continue;
+      // Tails that would change no pixel by a step are left out.
+      if (*std::max_element(weight.begin(), weight.end()) < 1e-3) continue;
       const std::array<double, 4> a = fitCubic(levels, weight);
       rows.taps.push_back({static_cast<std::uint32_t>(s0), static_cast<float>(a[0]),
                            static_cast<float>(a[1]), static_cast<float>(a[2]),
@@ -335,39 +350,35 @@ void CrtLook::prepareGlow() {
 void CrtLook::renderBand(Band& band, const Columns& columns, const Rows& rows, CrtTarget target) {
   std::fill(band.lineRow.begin(), band.lineRow.end(), -1);
   const std::size_t values = size_.width * 3;
+  const auto bloom = static_cast<float>(parameters_.bloom);
+  const auto depth = static_cast<float>(maskDepth_);
+  const std::uint8_t* encode = encode_.data();
   for (std::size_t y = band.firstRow; y < band.endRow; ++y) {
     float* sum = band.sum.data();
     std::fill(sum, sum + values, 0.0F);
     for (std::uint32_t t = rows.begin[y]; t < rows.begin[y + 1]; ++t) {
       const RowTap& tap = rows.taps[t];
-      const float* l = line(band, columns, tap.sourceRow);
-      const float a0 = tap.a0, a1 = tap.a1, a2 = tap.a2, a3 = tap.a3;
-      for (std::size_t i = 0; i < values; ++i) {
-        const float v = l[i];
-        sum[i] += v * (a0 + v * (a1 + v * (a2 + v * a3)));
-      }
+      accumulate(line(band, columns, tap.sourceRow), tap.a0, tap.a1, tap.a2, tap.a3, values, sum);
     }
     const float* glow0 = glow_.data() + glowRow_[y] * values;
-    const float* glow1 = glow0 + values;
+    const float w = glowWeight_[y];
+    finishRow(sum, glow0, glow0 + values, stripes_.data(), 1 - bloom, bloom * (1 - w), bloom * w,
+              depth, values, band.index.data());
+    const std::int32_t* index = band.index.data();
     std::uint8_t* dst = target.pixels + y * target.pitch;
-    const auto bloom = static_cast<float>(parameters_.bloom);
-    const auto depth = static_cast<float>(maskDepth_);
     if (target.rgb24) {
-      encodeRow(sum, glow0, glow1, glowWeight_[y], bloom, depth, size_.width, encode_.data(),
-                [dst](std::size_t x, const std::uint8_t* c) { std::memcpy(dst + x * 3, c, 3); });
+      for (std::size_t i = 0; i < values; ++i) dst[i] = encode[index[i]];
     } else if (target.format == PixelFormat::Argb) {
-      encodeRow(sum, glow0, glow1, glowWeight_[y], bloom, depth, size_.width, encode_.data(),
-                [dst](std::size_t x, const std::uint8_t* c) {
-                  const std::uint32_t p =
-                      0xFF000000U | std::uint32_t{c[0]} << 16 | std::uint32_t{c[1]} << 8 | c[2];
-                  std::memcpy(dst + x * 4, &p, 4);
-                });
+      for (std::size_t x = 0; x < size_.width; ++x, index += 3) {
+        const std::uint32_t p = 0xFF000000U | std::uint32_t{encode[index[0]]} << 16 |
+                                std::uint32_t{encode[index[1]]} << 8 | encode[index[2]];
+        std::memcpy(dst + x * 4, &p, 4);
+      }
     } else {
-      encodeRow(sum, glow0, glow1, glowWeight_[y], bloom, depth, size_.width, encode_.data(),
-                [dst](std::size_t x, const std::uint8_t* c) {
-                  const std::uint8_t p[4] = {c[0], c[1], c[2], 0xFF};
-                  std::memcpy(dst + x * 4, p, 4);
-                });
+      for (std::size_t x = 0; x < size_.width; ++x, index += 3) {
+        const std::uint8_t p[4] = {encode[index[0]], encode[index[1]], encode[index[2]], 0xFF};
+        std::memcpy(dst + x * 4, p, 4);
+      }
     }
   }
 }

@@ -84,7 +84,8 @@ class CrtLook {
     std::size_t endRow = 0;
     std::vector<float> lines;  // ring of horizontally resampled source rows, linear RGB
     std::vector<std::int64_t> lineRow;
-    std::vector<float> sum;  // one output row, linear RGB
+    std::vector<float> sum;           // one output row, linear RGB
+    std::vector<std::int32_t> index;  // ... as steps of the encoding table
   };
 
   void buildColumns(Columns& columns, std::size_t sourceWidth) const;
@@ -102,6 +103,7 @@ class CrtLook {
   Rows textRows_;
   std::vector<Band> bands_;
   std::vector<std::uint8_t> encode_;  // linear light in 1/4095 steps to 8-bit
+  std::vector<float> stripes_;        // the grille's share, +2 or -1, of every output value
 
   // Per refresh.
   IndexedImage indexed_;
