@@ -109,8 +109,7 @@ class CrtLook {
   IndexedImage indexed_;
   std::vector<float> linear_;  // 256 x 3, the palette in linear light
   // The glow at a coarse grid, resampled across the output's columns; coarse rows by output row.
-  std::size_t glowRows_ = 0;
-  std::vector<float> glow_;  // glowRows_ x size().width x 3
+  std::vector<float> glow_;  // the grid's rows x size().width x 3
   std::vector<std::uint32_t> glowRow_;
   std::vector<float> glowWeight_;
 };
