@@ -81,8 +81,9 @@ std::array<double, 4> fitCubic(const std::array<double, 9>& x, const std::array<
 // grille, which takes light from two stripes of three and gives it to the third, never more
 // than the brightest stripe can show, so that a flat field keeps its mean.
 CRT_WIDE_LOOP void finishRow(const float* __restrict sum, const float* __restrict glow0,
-               const float* __restrict glow1, const float* __restrict stripes, float keep, float g0,
-               float g1, float depth, std::size_t values, std::int32_t* __restrict index) {
+                             const float* __restrict glow1, const float* __restrict stripes,
+                             float keep, float g0, float g1, float depth, std::size_t values,
+                             std::int32_t* __restrict index) {
   for (std::size_t i = 0; i < values; ++i) {
     float v = sum[i] * keep + glow0[i] * g0 + glow1[i] * g1;
     v = v > 0 ? v : 0.0F;
@@ -95,7 +96,7 @@ CRT_WIDE_LOOP void finishRow(const float* __restrict sum, const float* __restric
 }
 
 CRT_WIDE_LOOP void accumulate(const float* __restrict line, float a0, float a1, float a2, float a3,
-                std::size_t values, float* __restrict sum) {
+                              std::size_t values, float* __restrict sum) {
   for (std::size_t i = 0; i < values; ++i) {
     const float v = line[i];
     sum[i] += v * (a0 + v * (a1 + v * (a2 + v * a3)));
@@ -143,6 +144,15 @@ CrtLook::CrtLook(ImageSize output, CrtParameters parameters, unsigned threads)
   glow_.resize(GlowRows * size_.width * 3);
   glowRow_.resize(size_.height);
   glowWeight_.resize(size_.height);
+  glowColumn_.resize(size_.width);
+  glowColumnWeight_.resize(size_.width);
+  for (std::size_t x = 0; x < size_.width; ++x) {
+    const double at =
+        (static_cast<double>(x) + 0.5) * GlowColumns / static_cast<double>(size_.width) - 0.5;
+    const double clamped = std::clamp(at, 0.0, static_cast<double>(GlowColumns - 1));
+    glowColumn_[x] = static_cast<std::uint32_t>(std::min<double>(clamped, GlowColumns - 2));
+    glowColumnWeight_[x] = static_cast<float>(clamped - glowColumn_[x]);
+  }
   for (std::size_t y = 0; y < size_.height; ++y) {
     const double cell =
         (static_cast<double>(y) + 0.5) * GlowRows / static_cast<double>(size_.height) - 0.5;
@@ -286,13 +296,14 @@ void CrtLook::prepareGlow() {
   const std::size_t ch = sh / GlowRows;
   for (std::size_t y = 0; y < GlowRows * ch; ++y) {
     const std::uint8_t* src = indexed_.pixels.data() + y * sw;
-    float* cell = cells.data() + (y / ch) * GlowColumns * 3;
-    for (std::size_t x = 0; x < GlowColumns * cw; ++x) {
-      const float* colour = linear_.data() + src[x] * 3;
-      float* c = cell + (x / cw) * 3;
-      c[0] += colour[0];
-      c[1] += colour[1];
-      c[2] += colour[2];
+    float* c = cells.data() + (y / ch) * GlowColumns * 3;
+    for (std::size_t column = 0; column < GlowColumns; ++column, c += 3) {
+      for (std::size_t x = 0; x < cw; ++x, ++src) {
+        const float* colour = linear_.data() + *src * 3;
+        c[0] += colour[0];
+        c[1] += colour[1];
+        c[2] += colour[2];
+      }
     }
   }
   const float mean = 1.0F / static_cast<float>(cw * ch);
@@ -335,11 +346,8 @@ void CrtLook::prepareGlow() {
     const float* cell = cells.data() + row * GlowColumns * 3;
     float* out = glow_.data() + row * size_.width * 3;
     for (std::size_t x = 0; x < size_.width; ++x) {
-      const double at =
-          (static_cast<double>(x) + 0.5) * GlowColumns / static_cast<double>(size_.width) - 0.5;
-      const double clamped = std::clamp(at, 0.0, static_cast<double>(GlowColumns - 1));
-      const auto left = std::min<std::size_t>(static_cast<std::size_t>(clamped), GlowColumns - 2);
-      const auto w = static_cast<float>(clamped - static_cast<double>(left));
+      const std::size_t left = glowColumn_[x];
+      const float w = glowColumnWeight_[x];
       for (std::size_t c = 0; c < 3; ++c) {
         out[x * 3 + c] = cell[left * 3 + c] * (1 - w) + cell[(left + 1) * 3 + c] * w;
       }

@@ -109,9 +109,11 @@ class CrtLook {
   IndexedImage indexed_;
   std::vector<float> linear_;  // 256 x 3, the palette in linear light
   // The glow at a coarse grid, resampled across the output's columns; coarse rows by output row.
-  std::vector<float> glow_;  // the grid's rows x size().width x 3
-  std::vector<std::uint32_t> glowRow_;
-  std::vector<float> glowWeight_;
+  std::vector<float> glow_;             // the grid's rows x size().width x 3
+  std::vector<std::uint32_t> glowRow_;  // the grid row above each output row, and the weight
+  std::vector<float> glowWeight_;       // of the one below
+  std::vector<std::uint32_t> glowColumn_;
+  std::vector<float> glowColumnWeight_;
 };
 
 }  // namespace picture
