@@ -95,8 +95,16 @@ CRT_WIDE_LOOP void finishRow(const float* __restrict sum, const float* __restric
   }
 }
 
+// The first of an output row's lines starts its sum, the others add to it.
 CRT_WIDE_LOOP void accumulate(const float* __restrict line, float a0, float a1, float a2, float a3,
-                              std::size_t values, float* __restrict sum) {
+                              std::size_t values, bool first, float* __restrict sum) {
+  if (first) {
+    for (std::size_t i = 0; i < values; ++i) {
+      const float v = line[i];
+      sum[i] = v * (a0 + v * (a1 + v * (a2 + v * a3)));
+    }
+    return;
+  }
   for (std::size_t i = 0; i < values; ++i) {
     const float v = line[i];
     sum[i] += v * (a0 + v * (a1 + v * (a2 + v * a3)));
@@ -363,10 +371,11 @@ void CrtLook::renderBand(Band& band, const Columns& columns, const Rows& rows, C
   const std::uint8_t* encode = encode_.data();
   for (std::size_t y = band.firstRow; y < band.endRow; ++y) {
     float* sum = band.sum.data();
-    std::fill(sum, sum + values, 0.0F);
+    if (rows.begin[y] == rows.begin[y + 1]) std::fill(sum, sum + values, 0.0F);
     for (std::uint32_t t = rows.begin[y]; t < rows.begin[y + 1]; ++t) {
       const RowTap& tap = rows.taps[t];
-      accumulate(line(band, columns, tap.sourceRow), tap.a0, tap.a1, tap.a2, tap.a3, values, sum);
+      accumulate(line(band, columns, tap.sourceRow), tap.a0, tap.a1, tap.a2, tap.a3, values,
+                 t == rows.begin[y], sum);
     }
     const float* glow0 = glow_.data() + glowRow_[y] * values;
     const float w = glowWeight_[y];
