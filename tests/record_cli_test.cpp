@@ -340,7 +340,7 @@ PngHeader pngHeader(const fs::path& path) {
   return {be32(16), be32(20), static_cast<std::uint8_t>(bytes[25])};
 }
 
-TEST_F(RecordCli, PngsStayExactUnlessAScaleOrAspectIsAsked) {
+TEST_F(RecordCli, PngsStayExactUnlessAScaleAspectOrLookIsAsked) {
   struct Case {
     std::vector<std::string> look;
     PngHeader text;      // refresh 1
@@ -352,6 +352,11 @@ TEST_F(RecordCli, PngsStayExactUnlessAScaleOrAspectIsAsked) {
       {{"--scale", "3", "--aspect", "square"}, {2160, 1200, 2}, {960, 600, 2}},
       {{"--aspect", "square"}, {720, 400, 2}, {320, 200, 2}},
       {{"--aspect", "4:3"}, {720, 540, 2}, {320, 240, 2}},
+      // A look is a picture of the screen: true colour at the video's size, either look.
+      {{"--look", "sharp"}, {2880, 2160, 2}, {1280, 960, 2}},
+      {{"--look", "crt"}, {2880, 2160, 2}, {1280, 960, 2}},
+      {{"--look", "crt", "--scale", "2"}, {1440, 1080, 2}, {640, 480, 2}},
+      {{"--look", "crt", "--aspect", "square"}, {2880, 1600, 2}, {1280, 800, 2}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {
@@ -427,6 +432,9 @@ TEST_F(RecordCli, RefusesWithOneLineAndLeavesNothingHalfWritten) {
       {{"--refreshes", "10", "--aspect", "16:9"}, {"--aspect", "16:9"}, {}},
       {{"--refreshes", "10", "--screenshot", "5"}, {"--screenshot", "R:FILE"}, {}},
       {{"--refreshes", "10", "--video", path("v.avi")}, {"--video", ".mp4"}, {}},
+      {{"--refreshes", "10", "--gif", path("a.gif"), "--look", "crt"},
+       {"--gif", "256 colours", "--look crt"},
+       {}},
       {{"--refreshes", "10", "--raw", raw, "--gif", missing + "/a.gif"},
        {"--gif", missing + "/a.gif", "does not exist"},
        {}},

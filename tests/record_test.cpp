@@ -36,6 +36,7 @@ TEST(Options, ReportsTheOptionThatIsWrong) {
       {{"--scale", "13"}, "--scale"},
       {{"--scale", "2x"}, "--scale"},
       {{"--aspect", "16:9"}, "--aspect"},
+      {{"--look", "vhs"}, "--look"},
       {{"--screenshot", "0:a.png"}, "--screenshot"},
       {{"--screenshot", "5:"}, "--screenshot"},
       {{"--screenshot", "a.png"}, "--screenshot"},

@@ -42,7 +42,12 @@ int main(int argc, char** argv) {
   if (driver != nullptr && *driver == '\0') ::unsetenv("SDL_VIDEODRIVER");
 
   try {
-    const std::unique_ptr<display::WindowDisplay> display = display::WindowDisplay::open();
+    // The look comes from the environment, as the program takes no options: INTRO_LOOK=crt
+    // starts with the monitor's look; Alt+C switches it either way.
+    const char* look = std::getenv("INTRO_LOOK");
+    const std::unique_ptr<display::WindowDisplay> display = display::WindowDisplay::open(
+        look != nullptr && std::string_view(look) == "crt" ? picture::Look::Crt
+                                                           : picture::Look::Sharp);
     frame::Intro intro(*display);
     intro.run();
   } catch (const platform::ProgramExit& exit) {

@@ -52,6 +52,9 @@ TEST(KeyTranslation, KeyPressesGiveTheCodesOfKeysThatPrintNothing) {
        false,
        {Kind::ToggleFullScreen, 0}},
       {"held Alt+Enter toggles once", SDLK_RETURN, KMOD_LALT, true, {}},
+      // Its "c" arrives as text input too; the display drops it.
+      {"Alt+C switches the look", SDLK_c, KMOD_LALT, false, {Kind::ToggleLook, 0}},
+      {"held Alt+C switches once", SDLK_c, KMOD_RALT, true, {}},
       // The characters of these arrive as text input.
       {"plus", SDLK_PLUS, KMOD_SHIFT, false, {}},
       {"keypad plus", SDLK_KP_PLUS, KMOD_NONE, false, {}},

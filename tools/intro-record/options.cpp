@@ -84,7 +84,8 @@ Options parseOptions(const std::vector<std::string_view>& args) {
     const bool takesValue = arg == "--keys" || arg == "--refreshes" || arg == "--raw" ||
                             arg == "--png" || arg == "--select" || arg == "--dump-data" ||
                             arg == "--gif" || arg == "--video" || arg == "--screenshot" ||
-                            arg == "--scale" || arg == "--aspect" || arg == "--jobs";
+                            arg == "--scale" || arg == "--aspect" || arg == "--look" ||
+                            arg == "--jobs";
     if (!takesValue) refuse("unknown option " + quoted(arg) + " (see --help)");
     if (i + 1 >= args.size()) refuse(std::string(arg) + ": missing value");
     const std::string_view value = args[++i];
@@ -149,6 +150,14 @@ Options parseOptions(const std::vector<std::string_view>& args) {
       } else {
         refuse("--aspect: " + quoted(value) + " is neither 4:3 nor square");
       }
+    } else if (arg == "--look") {
+      if (value == "sharp") {
+        o.look = picture::Look::Sharp;
+      } else if (value == "crt") {
+        o.look = picture::Look::Crt;
+      } else {
+        refuse("--look: " + quoted(value) + " is neither sharp nor crt");
+      }
     }
   }
   if (selectList) {
@@ -157,10 +166,16 @@ Options parseOptions(const std::vector<std::string_view>& args) {
   }
   if (o.help || o.version) return o;
   if (o.dumpDataDir) {
-    if (o.recordsAnything() || !o.keys.empty() || o.refreshes || o.scale || o.aspect || o.jobs) {
+    if (o.recordsAnything() || !o.keys.empty() || o.refreshes || o.scale || o.aspect || o.look ||
+        o.jobs) {
       refuse("--dump-data: writes the built-in data and records nothing; give it alone");
     }
     return o;
+  }
+  if (o.gifFile && o.look == picture::Look::Crt) {
+    refuse(
+        "--gif: keeps each refresh's own 256 colours, which cannot show --look crt; "
+        "record the crt look with --video, --png or --screenshot");
   }
   // Without an end the run would fill the disk.
   const bool ends = std::any_of(o.keys.begin(), o.keys.end(), [](const vga::ScheduledKey& k) {
@@ -238,6 +253,15 @@ Options:
                     the same picture in the GIF and the video. The GIF
                     keeps every picture's own colours, so it grows pixels
                     to the nearest whole pixel instead of blending seams
+  --look L          sharp or crt: how PNGs and the video show the picture.
+                    sharp draws square-edged pixels; crt draws it as a VGA
+                    monitor did: 400 scanlines with darker gaps, the spot
+                    widening with brightness, a fine aperture grille where
+                    the picture is large enough, light added up in linear
+                    light and as bright on average as sharp. With --look,
+                    PNGs are true colour at the video's size (scale 4)
+                    unless --scale says otherwise. --gif refuses crt, as it
+                    keeps each refresh's own 256 colours
   --jobs N          threads that encode the GIF's and the PNGs' pictures
                     (default: every core); the files are the same for any N
   --dump-data DIR   write the built-in data (resource block, font sheet, logo,

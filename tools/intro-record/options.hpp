@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/headless/headless_display.hpp"
+#include "picture/crt_look.hpp"
 #include "picture/image_scale.hpp"
 
 namespace record {
@@ -51,6 +52,7 @@ struct Options {
   VideoFormat videoFormat = VideoFormat::Mp4;
   std::optional<std::size_t> scale;
   std::optional<picture::Aspect> aspect;
+  std::optional<picture::Look> look;
   std::optional<std::string> dumpDataDir;
   std::optional<std::size_t> jobs;  // threads that encode GIF and PNG pictures; all cores if unset
   bool help = false;
@@ -70,8 +72,8 @@ struct Options {
   bool recordsAnything() const {
     return rawFile || pngDir || !screenshots.empty() || gifFile || videoFile;
   }
-  // PNGs stay the exact pictures unless a scale or an aspect is asked for.
-  bool scalesPngs() const { return scale.has_value() || aspect.has_value(); }
+  // PNGs stay the exact pictures unless a scale, an aspect or a look is asked for.
+  bool scalesPngs() const { return scale.has_value() || aspect.has_value() || look.has_value(); }
 };
 
 // Throws Failure (exit 2) with a message naming the option that is wrong.

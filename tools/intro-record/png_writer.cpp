@@ -83,6 +83,12 @@ std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, con
     const picture::RgbImage picture = picture::renderRefresh(refresh);
     const picture::ImageSize size =
         picture::displaySize({picture.width, picture.height}, look.scale, look.aspect);
+    if (look.look == picture::Look::Crt) {
+      picture::CrtLook crt(size);
+      picture::RgbImage out;
+      crt.render(refresh, out);
+      return encodeRgbPng(out, label);
+    }
     return encodeRgbPng(picture::scaleSharp(picture, size), label);
   }
   if (refresh.mode != platform::GraphicsMode) {

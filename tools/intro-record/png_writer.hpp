@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/crt_look.hpp"
 #include "picture/image_scale.hpp"
 #include "picture/refresh_image.hpp"
 
@@ -17,6 +18,7 @@ struct PngLook {
   bool scaled = false;
   std::size_t scale = 1;
   picture::Aspect aspect = picture::Aspect::FourThree;
+  picture::Look look = picture::Look::Sharp;  // with `scaled` only
 };
 
 // `label` names the output in the message of the Failure thrown when the encoder fails.

@@ -56,7 +56,10 @@ Targets planTargets(const Options& options) {
 
 PngLook pngLookOf(const Options& options) {
   if (!options.scalesPngs()) return {};
-  return {true, options.scale.value_or(1), options.aspect.value_or(picture::Aspect::FourThree)};
+  // A chosen look is a picture of the screen, at the video's size unless a scale is given.
+  return {true, options.scale.value_or(options.look ? DefaultMovingScale : 1),
+          options.aspect.value_or(picture::Aspect::FourThree),
+          options.look.value_or(picture::Look::Sharp)};
 }
 
 int interrupted(std::ostream& errors, int signal) {
@@ -103,7 +106,8 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
   }
   if (targets.video) {
     outputs.push_back(std::make_unique<VideoOutput>(ffmpeg, *targets.video, options.videoFormat,
-                                                    options.movingSize(), signals, pool));
+                                                    options.movingSize(), signals, pool,
+                                                    options.look.value_or(picture::Look::Sharp)));
   }
   bool countToErrors = false;
   for (const OutputFile* file : files) countToErrors = countToErrors || file->isStandardOutput();

@@ -85,13 +85,16 @@ std::chrono::milliseconds encoderTimeLimit() {
 }
 
 VideoOutput::VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoFormat format,
-                         picture::ImageSize size, SignalWatch& signals, WorkerPool& pool)
+                         picture::ImageSize size, SignalWatch& signals, WorkerPool& pool,
+                         picture::Look look)
     : file_(file),
       signals_(signals),
       pool_(pool),
       size_(size),
       limit_(encoderTimeLimit()),
       log_(std::tmpfile(), std::fclose) {
+  // Four bands of rows keep the crt look ahead of the encoder.
+  if (look == picture::Look::Crt) crt_.emplace(size, picture::CrtParameters{}, 4);
   int fds[2];
   if (!log_ || ::pipe2(fds, O_CLOEXEC) != 0) refuse(file_.label() + ": " + reason(errno));
   const UniqueFd readEnd(fds[0]);
@@ -132,6 +135,16 @@ void VideoOutput::encoderStopped(const std::string& what) {
 }
 
 void VideoOutput::refresh(const platform::Refresh& refresh) {
+  if (crt_) {
+    crt_->render(refresh, crtFrame_);
+    queue_.push_back(pool_.submit([grown = crtFrame_] {
+      std::vector<std::uint8_t> frame;
+      picture::toVideoFrame(grown, frame);
+      return frame;
+    }));
+    while (queue_.size() > 2 * pool_.jobs()) writeQueued();
+    return;
+  }
   // The refresh's bytes are the display's, valid only during this call: the job keeps a copy.
   auto pixels =
       std::make_shared<std::vector<std::uint8_t>>(refresh.pixels.begin(), refresh.pixels.end());

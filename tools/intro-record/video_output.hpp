@@ -16,6 +16,7 @@
 #include "options.hpp"
 #include "output.hpp"
 #include "output_file.hpp"
+#include "picture/crt_look.hpp"
 #include "picture/refresh_image.hpp"
 #include "unique_fd.hpp"
 #include "worker_pool.hpp"
@@ -40,7 +41,8 @@ class VideoOutput final : public Output {
   // place.
   // The frames are drawn on the pool's threads and sent in order.
   VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoFormat format,
-              picture::ImageSize size, SignalWatch& signals, WorkerPool& pool);
+              picture::ImageSize size, SignalWatch& signals, WorkerPool& pool,
+              picture::Look look = picture::Look::Sharp);
 
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
@@ -62,6 +64,8 @@ class VideoOutput final : public Output {
   UniqueFd pipe_;
   std::optional<ChildProcess> encoder_;
   std::deque<std::future<std::vector<std::uint8_t>>> queue_;
+  std::optional<picture::CrtLook> crt_;  // draws with threads of its own, here
+  picture::RgbImage crtFrame_;
 };
 
 }  // namespace record

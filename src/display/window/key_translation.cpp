@@ -43,6 +43,9 @@ KeyPress translateKeyDown(SDL_Keycode key, std::uint16_t modifiers, bool repeat)
     // Held down it would flicker between the modes; it never becomes a keystroke either way.
     return repeat ? KeyPress{} : KeyPress{KeyPress::Kind::ToggleFullScreen, 0};
   }
+  if (alt && !ctrl && key == SDLK_c) {
+    return repeat ? KeyPress{} : KeyPress{KeyPress::Kind::ToggleLook, 0};
+  }
   for (const KeyCode& entry : NonPrintingKeys) {
     if (entry.key == key) return {KeyPress::Kind::Character, entry.code};
   }

@@ -17,6 +17,7 @@ struct KeyPress {
     None,              // no keystroke: a modifier, or a key whose character comes as text
     Character,         // a keystroke with character code `code`
     ToggleFullScreen,  // Alt+Enter, the display's own key
+    ToggleLook,        // Alt+C: sharp pixels or the monitor's look; its "c" is not typed
   };
   Kind kind = Kind::None;
   std::uint8_t code = 0;

@@ -119,15 +119,16 @@ void fitTexture(SDL_Renderer* renderer, sdl::Texture& texture, Size& size, Size 
 
 }  // namespace
 
-std::unique_ptr<WindowDisplay> WindowDisplay::open() {
-  return std::unique_ptr<WindowDisplay>(new WindowDisplay());
+std::unique_ptr<WindowDisplay> WindowDisplay::open(picture::Look look) {
+  return std::unique_ptr<WindowDisplay>(new WindowDisplay(look));
 }
 
-WindowDisplay::WindowDisplay()
+WindowDisplay::WindowDisplay(picture::Look look)
     : VgaDisplay({}),
       session_(startVideo()),
       window_(openWindow()),
       renderer_(openRenderer(window_.get())),
+      look_(look),
       start_(Clock::now()) {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
@@ -173,11 +174,25 @@ void WindowDisplay::pumpEvents() {
       case SDL_KEYDOWN: {
         const KeyPress press =
             translateKeyDown(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
+        dropText_ = false;
         if (press.kind == KeyPress::Kind::Character) typeKey(press.code);
         if (press.kind == KeyPress::Kind::ToggleFullScreen) toggleFullScreen();
+        if (press.kind == KeyPress::Kind::ToggleLook) {
+          look_ = look_ == picture::Look::Crt ? picture::Look::Sharp : picture::Look::Crt;
+          dropText_ = true;
+        }
+        // Held down, Alt+C repeats no look change and types nothing either.
+        if (press.kind == KeyPress::Kind::None && event.key.repeat != 0 &&
+            (event.key.keysym.mod & KMOD_ALT) != 0 && event.key.keysym.sym == SDLK_c) {
+          dropText_ = true;
+        }
         break;
       }
       case SDL_TEXTINPUT:
+        if (dropText_) {
+          dropText_ = false;
+          break;
+        }
         for (std::uint8_t code : translateTextInput(event.text.text)) typeKey(code);
         break;
       default:
@@ -214,6 +229,7 @@ void WindowDisplay::present(const Refresh& refresh) {
   SDL_GetRendererOutputSize(renderer_.get(), &output.width, &output.height);
   const picture::Letterbox box = picture::letterbox(output, source, textureLimit_);
   const SDL_Rect area{box.picture.x, box.picture.y, box.picture.width, box.picture.height};
+  if (look_ == picture::Look::Crt && presentCrt(refresh, area)) return;
 
   // Sharp pixels, smooth shape: a whole-factor nearest-neighbour upscale, then a smooth
   // stretch to the 4:3 area.
@@ -231,6 +247,32 @@ void WindowDisplay::present(const Refresh& refresh) {
   SDL_RenderClear(renderer_.get());
   if (area.w > 0 && area.h > 0) SDL_RenderCopy(renderer_.get(), shown, nullptr, &area);
   SDL_RenderPresent(renderer_.get());
+}
+
+bool WindowDisplay::presentCrt(const Refresh& refresh, const SDL_Rect& area) {
+  if (area.w <= 0 || area.h <= 0) return false;
+  const Size size{area.w, area.h};
+  if (!crt_ || crtSize_ != size) {
+    // Two bands of rows, so that a large window's picture stays well inside a refresh.
+    crt_.emplace(picture::ImageSize{static_cast<std::size_t>(size.width),
+                                    static_cast<std::size_t>(size.height)},
+                 picture::CrtParameters{}, 2);
+  }
+  fitTexture(renderer_.get(), crtTexture_, crtSize_, size, SDL_TEXTUREACCESS_STREAMING,
+             SDL_ScaleModeNearest);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!crtTexture_ || SDL_LockTexture(crtTexture_.get(), nullptr, &pixels, &pitch) != 0) {
+    return false;
+  }
+  crt_->render(refresh, {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch), false,
+                         picture::PixelFormat::Argb});
+  SDL_UnlockTexture(crtTexture_.get());
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  SDL_RenderCopy(renderer_.get(), crtTexture_.get(), nullptr, &area);
+  SDL_RenderPresent(renderer_.get());
+  return true;
 }
 
 void WindowDisplay::toggleFullScreen() {

@@ -4,12 +4,16 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "display/display_error.hpp"
 #include "display/window/sdl_handles.hpp"
+#include "picture/crt_look.hpp"
 #include "picture/letterbox.hpp"
 #include "vga/refresh_clock.hpp"
 #include "vga/vga_display.hpp"
+
+struct SDL_Rect;
 
 namespace display {
 
@@ -20,7 +24,7 @@ class WindowDisplay final : public vga::VgaDisplay {
   // Opens the window, or throws DisplayError with the reason. Without a display (SDL found
   // only its offscreen or dummy drivers and none was asked for) the reason says how to capture
   // the intro instead.
-  static std::unique_ptr<WindowDisplay> open();
+  static std::unique_ptr<WindowDisplay> open(picture::Look look = picture::Look::Sharp);
 
   // Closing the window, SIGINT and SIGTERM throw ProgramExit{0} from the waits and polls.
   bool keyWaiting() override;
@@ -36,9 +40,11 @@ class WindowDisplay final : public vga::VgaDisplay {
  private:
   using Clock = std::chrono::steady_clock;
 
-  WindowDisplay();
+  explicit WindowDisplay(picture::Look look);
   void pumpEvents();
   void present(const platform::Refresh& refresh);
+  // Draws the crt look at the letterbox's size; false when it cannot.
+  bool presentCrt(const platform::Refresh& refresh, const SDL_Rect& area);
   void toggleFullScreen();
 
   // Declared in the order of making; released in reverse.
@@ -53,6 +59,13 @@ class WindowDisplay final : public vga::VgaDisplay {
   picture::Size upscaledSize_;
   bool renderTargets_ = false;
   picture::Size textureLimit_{4096, 4096};
+  // The crt look, drawn at the picture's size in the window, and the texture it goes into.
+  picture::Look look_;
+  std::optional<picture::CrtLook> crt_;
+  sdl::Texture crtTexture_;
+  picture::Size crtSize_;
+  // The text input that follows Alt+C is its "c", not a key for the intro.
+  bool dropText_ = false;
 
   vga::RefreshClock clock_;
   Clock::time_point start_;

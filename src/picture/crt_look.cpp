@@ -1,0 +1,437 @@
+#include "picture/crt_look.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+// The loops over every output value run twice as wide where the processor has AVX2; without
+// fused multiply-adds either way, so both draw the same bytes.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+#define CRT_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define CRT_WIDE_LOOP
+#endif
+
+namespace picture {
+namespace {
+
+constexpr std::size_t EncodeSteps = 4095;
+// The glow is worked out on a coarse grid of cells about eight scanlines square.
+constexpr std::size_t GlowColumns = 80;
+constexpr std::size_t GlowRows = 50;
+
+double srgbToLinear(double v) {
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+double linearToSrgb(double v) {
+  return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+}
+
+double smoothstep(double edge0, double edge1, double x) {
+  const double t = std::clamp((x - edge0) / (edge1 - edge0), 0.0, 1.0);
+  return t * t * (3 - 2 * t);
+}
+
+// The share of a Gaussian spot of spread `sigma` centred at 0 that falls in [a, b].
+double gaussianShare(double a, double b, double sigma) {
+  const double k = 1 / (sigma * std::sqrt(2.0));
+  return 0.5 * (std::erf(b * k) - std::erf(a * k));
+}
+
+// The mean over [a, b] of a unit box [0, 1) seen through a Gaussian of spread `sigma`: how much
+// of a source pixel an output pixel takes, sampled across the output pixel.
+double boxShare(double a, double b, double sigma) {
+  constexpr int Samples = 8;
+  double sum = 0;
+  for (int i = 0; i < Samples; ++i) {
+    const double t = a + (b - a) * (i + 0.5) / Samples;
+    sum += gaussianShare(t - 1, t, sigma);
+  }
+  return sum / Samples;
+}
+
+// Least-squares cubic through the samples (x[i], y[i]): the coefficients from the constant up.
+std::array<double, 4> fitCubic(const std::array<double, 9>& x, const std::array<double, 9>& y) {
+  double m[4][5] = {};
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    double p[4] = {1, x[i], x[i] * x[i], x[i] * x[i] * x[i]};
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) m[r][c] += p[r] * p[c];
+      m[r][4] += p[r] * y[i];
+    }
+  }
+  for (int c = 0; c < 4; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < 4; ++r) {
+      if (std::abs(m[r][c]) > std::abs(m[pivot][c])) pivot = r;
+    }
+    for (int k = 0; k < 5; ++k) std::swap(m[c][k], m[pivot][k]);
+    for (int r = 0; r < 4; ++r) {
+      if (r == c) continue;
+      const double f = m[r][c] / m[c][c];
+      for (int k = c; k < 5; ++k) m[r][k] -= f * m[c][k];
+    }
+  }
+  return {m[0][4] / m[0][0], m[1][4] / m[1][1], m[2][4] / m[2][2], m[3][4] / m[3][3]};
+}
+
+// The light of one output row, as indices into the encoding table: the glow mixed in, and the
+// grille, which takes light from two stripes of three and gives it to the third, never more
+// than the brightest stripe can show, so that a flat field keeps its mean.
+CRT_WIDE_LOOP void finishRow(const float* __restrict sum, const float* __restrict glow0,
+                             const float* __restrict glow1, const float* __restrict stripes,
+                             float keep, float g0, float g1, float depth, std::size_t values,
+                             std::int32_t* __restrict index) {
+  for (std::size_t i = 0; i < values; ++i) {
+    float v = sum[i] * keep + glow0[i] * g0 + glow1[i] * g1;
+    v = v > 0 ? v : 0.0F;
+    v = v < 1 ? v : 1.0F;
+    const float spare = (1 - v) * 0.5F;
+    const float m = (v < spare ? v : spare) * depth;
+    v += m * stripes[i];
+    index[i] = static_cast<std::int32_t>(v * static_cast<float>(EncodeSteps) + 0.5F);
+  }
+}
+
+// The first of an output row's lines starts its sum, the others add to it.
+CRT_WIDE_LOOP void accumulate(const float* __restrict line, float a0, float a1, float a2, float a3,
+                              std::size_t values, bool first, float* __restrict sum) {
+  if (first) {
+    for (std::size_t i = 0; i < values; ++i) {
+      const float v = line[i];
+      sum[i] = v * (a0 + v * (a1 + v * (a2 + v * a3)));
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < values; ++i) {
+    const float v = line[i];
+    sum[i] += v * (a0 + v * (a1 + v * (a2 + v * a3)));
+  }
+}
+
+}  // namespace
+
+CrtLook::CrtLook(ImageSize output, CrtParameters parameters, unsigned threads)
+    : size_(output), parameters_(parameters) {
+  const double r = rowsPerScanline();
+  // The grille is a pattern of the output's own columns; it shows only where a scanline has
+  // rows enough, and deepens as it has more.
+  maskDepth_ = parameters_.maskDepth * std::clamp((r - 2) / 2, 0.0, 1.0);
+  buildColumns(graphicsColumns_, platform::ScreenWidth);
+  buildColumns(textColumns_, TextPixelWidth);
+  buildRows(graphicsRows_, platform::ScreenHeight);
+  buildRows(textRows_, TextPixelHeight);
+
+  encode_.resize(EncodeSteps + 1);
+  for (std::size_t i = 0; i <= EncodeSteps; ++i) {
+    encode_[i] = static_cast<std::uint8_t>(
+        std::lround(linearToSrgb(static_cast<double>(i) / EncodeSteps) * 255));
+  }
+
+  const std::size_t count =
+      std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(1, size_.height));
+  const std::size_t span = std::max(graphicsRows_.span, textRows_.span);
+  bands_.resize(count);
+  for (std::size_t b = 0; b < count; ++b) {
+    Band& band = bands_[b];
+    band.firstRow = size_.height * b / count;
+    band.endRow = size_.height * (b + 1) / count;
+    band.lines.resize(span * size_.width * 3);
+    band.lineRow.assign(span, -1);
+    band.sum.resize(size_.width * 3);
+    band.index.resize(size_.width * 3);
+  }
+  stripes_.resize(size_.width * 3);
+  for (std::size_t x = 0; x < size_.width; ++x) {
+    for (std::size_t c = 0; c < 3; ++c) stripes_[x * 3 + c] = x % 3 == c ? 2.0F : -1.0F;
+  }
+
+  linear_.resize(platform::PaletteEntries * 3);
+  glow_.resize(GlowRows * size_.width * 3);
+  glowRow_.resize(size_.height);
+  glowWeight_.resize(size_.height);
+  glowColumn_.resize(size_.width);
+  glowColumnWeight_.resize(size_.width);
+  for (std::size_t x = 0; x < size_.width; ++x) {
+    const double at =
+        (static_cast<double>(x) + 0.5) * GlowColumns / static_cast<double>(size_.width) - 0.5;
+    const double clamped = std::clamp(at, 0.0, static_cast<double>(GlowColumns - 1));
+    glowColumn_[x] = static_cast<std::uint32_t>(std::min<double>(clamped, GlowColumns - 2));
+    glowColumnWeight_[x] = static_cast<float>(clamped - glowColumn_[x]);
+  }
+  for (std::size_t y = 0; y < size_.height; ++y) {
+    const double cell =
+        (static_cast<double>(y) + 0.5) * GlowRows / static_cast<double>(size_.height) - 0.5;
+    const double clamped = std::clamp(cell, 0.0, static_cast<double>(GlowRows - 1));
+    glowRow_[y] = static_cast<std::uint32_t>(std::min<double>(clamped, GlowRows - 2));
+    glowWeight_[y] = static_cast<float>(clamped - glowRow_[y]);
+  }
+}
+
+double CrtLook::rowsPerScanline() const {
+  return static_cast<double>(size_.height) / Scanlines;
+}
+
+void CrtLook::buildColumns(Columns& columns, std::size_t sourceWidth) const {
+  columns.sourceWidth = sourceWidth;
+  const std::size_t width = size_.width;
+  if (width == 0) return;
+  const double perColumn = static_cast<double>(sourceWidth) / static_cast<double>(width);
+  // A pitch in source pixels: the 4:3 screen is 4/3 of its 400 scanlines wide.
+  const double pitch = static_cast<double>(sourceWidth) * 3 / (4 * Scanlines);
+  // The spot along the line, and a little of the output pixel's own width so that the edges
+  // between source pixels never alias.
+  const double sigma = std::hypot(parameters_.softness * pitch, 0.3 * perColumn) + 1e-6;
+  const double reach = 3 * sigma + perColumn;
+  columns.taps = static_cast<std::size_t>(std::ceil(2 * reach)) + 2;
+  columns.taps = std::min(columns.taps, sourceWidth);
+  columns.first.resize(width);
+  columns.weights.assign(width * columns.taps, 0.0F);
+  for (std::size_t x = 0; x < width; ++x) {
+    const double a = static_cast<double>(x) * perColumn;
+    const double b = a + perColumn;
+    const auto lowest = static_cast<std::int64_t>(std::floor(a - reach));
+    const std::size_t first = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(lowest, 0, static_cast<std::int64_t>(sourceWidth - columns.taps)));
+    columns.first[x] = static_cast<std::uint32_t>(first);
+    double total = 0;
+    std::vector<double> w(columns.taps);
+    for (std::size_t k = 0; k < columns.taps; ++k) {
+      const double i = static_cast<double>(first + k);
+      w[k] = boxShare(a - i, b - i, sigma);
+      total += w[k];
+    }
+    // The line's ends: what would fall beyond them is kept on it.
+    for (std::size_t k = 0; k < columns.taps; ++k) {
+      columns.weights[x * columns.taps + k] = static_cast<float>(total > 0 ? w[k] / total : 0);
+    }
+  }
+}
+
+void CrtLook::buildRows(Rows& rows, std::size_t sourceHeight) const {
+  rows.sourceHeight = sourceHeight;
+  const std::size_t height = size_.height;
+  rows.begin.assign(height + 1, 0);
+  rows.taps.clear();
+  rows.span = 1;
+  if (height == 0) return;
+  const double r = rowsPerScanline();
+  const std::size_t perRow = Scanlines / sourceHeight;  // 2 when double-scanned
+  // Where a scanline has too few rows its gap would beat against them: the spot gives way to
+  // an even band as wide as the pitch, whose neighbours meet without a gap.
+  const double gaps = smoothstep(1.5, 2.1, r);
+  // The output pixel's own extent softens the spot a little more, against aliasing.
+  const double pixelSpread = 0.3 / r;
+  // The beam's centres sit on output rows' centres where the rows allow (at 2 or 4 rows a
+  // scanline a gap then gets rows of its own), shifted by less than half a row.
+  const double half = r / 2;
+  const double shift = ((half - std::floor(half)) - 0.5) / r;
+  std::array<double, 9> levels;
+  for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = static_cast<double>(i) / 8;
+
+  for (std::size_t y = 0; y < height; ++y) {
+    rows.begin[y] = static_cast<std::uint32_t>(rows.taps.size());
+    const double t0 = static_cast<double>(y) / r;
+    const double t1 = static_cast<double>(y + 1) / r;
+    const double reach = 3 * std::hypot(parameters_.brightSpot, pixelSpread) + 1;
+    const auto firstLine = static_cast<std::int64_t>(std::max(0.0, std::floor(t0 - reach)));
+    const auto lastLine = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(t1 + reach)),
+                                                 static_cast<std::int64_t>(Scanlines) - 1);
+    std::int64_t firstSource = -1;
+    for (std::int64_t s0 = firstLine / static_cast<std::int64_t>(perRow);
+         s0 * static_cast<std::int64_t>(perRow) <= lastLine; ++s0) {
+      std::array<double, 9> weight{};
+      for (std::size_t p = 0; p < perRow; ++p) {
+        const double line = static_cast<double>(s0 * perRow + p);
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+          const double spot =
+              parameters_.darkSpot + (parameters_.brightSpot - parameters_.darkSpot) * levels[i];
+          const double sigma = std::hypot(spot, pixelSpread);
+          const double centre = line + 0.5 + shift;
+          const double beam = gaussianShare(t0 - centre, t1 - centre, sigma);
+          const double band = std::max(0.0, std::min(t1, line + 1) - std::max(t0, line));
+          weight[i] += (gaps * beam + (1 - gaps) * band) / (t1 - t0);
+        }
+      }
+      // Tails that would change no pixel by a step are left out.
+      if (*std::max_element(weight.begin(), weight.end()) < 1e-3) continue;
+      const std::array<double, 4> a = fitCubic(levels, weight);
+      rows.taps.push_back({static_cast<std::uint32_t>(s0), static_cast<float>(a[0]),
+                           static_cast<float>(a[1]), static_cast<float>(a[2]),
+                           static_cast<float>(a[3])});
+      if (firstSource < 0) firstSource = s0;
+      rows.span = std::max<std::size_t>(rows.span, static_cast<std::size_t>(s0 - firstSource + 1));
+    }
+  }
+  rows.begin[height] = static_cast<std::uint32_t>(rows.taps.size());
+  // Bands step through rows in order; one slot more keeps the next output row's first line.
+  rows.span += 1;
+}
+
+const float* CrtLook::line(Band& band, const Columns& columns, std::size_t sourceRow) {
+  const std::size_t slot = sourceRow % band.lineRow.size();
+  float* out = band.lines.data() + slot * size_.width * 3;
+  if (band.lineRow[slot] == static_cast<std::int64_t>(sourceRow)) return out;
+  band.lineRow[slot] = static_cast<std::int64_t>(sourceRow);
+  const std::uint8_t* src = indexed_.pixels.data() + sourceRow * columns.sourceWidth;
+  const float* lin = linear_.data();
+  const std::size_t taps = columns.taps;
+  for (std::size_t x = 0; x < size_.width; ++x) {
+    const std::uint8_t* s = src + columns.first[x];
+    const float* w = columns.weights.data() + x * taps;
+    float r = 0, g = 0, b = 0;
+    for (std::size_t k = 0; k < taps; ++k) {
+      const float* colour = lin + s[k] * 3;
+      r += w[k] * colour[0];
+      g += w[k] * colour[1];
+      b += w[k] * colour[2];
+    }
+    out[x * 3] = r;
+    out[x * 3 + 1] = g;
+    out[x * 3 + 2] = b;
+  }
+  return out;
+}
+
+void CrtLook::prepareGlow() {
+  // Each cell is the mean light of the source pixels it covers.
+  const std::size_t sw = indexed_.width;
+  const std::size_t sh = indexed_.height;
+  std::vector<float> cells(GlowRows * GlowColumns * 3, 0.0F);
+  const std::size_t cw = sw / GlowColumns;
+  const std::size_t ch = sh / GlowRows;
+  for (std::size_t y = 0; y < GlowRows * ch; ++y) {
+    const std::uint8_t* src = indexed_.pixels.data() + y * sw;
+    float* c = cells.data() + (y / ch) * GlowColumns * 3;
+    for (std::size_t column = 0; column < GlowColumns; ++column, c += 3) {
+      for (std::size_t x = 0; x < cw; ++x, ++src) {
+        const float* colour = linear_.data() + *src * 3;
+        c[0] += colour[0];
+        c[1] += colour[1];
+        c[2] += colour[2];
+      }
+    }
+  }
+  const float mean = 1.0F / static_cast<float>(cw * ch);
+  for (float& v : cells) v *= mean;
+
+  // Spread it both ways; what would spread beyond the screen's edge stays on it.
+  const double sigma = parameters_.glowSpread / (static_cast<double>(Scanlines) / GlowRows);
+  const int radius = static_cast<int>(std::ceil(3 * sigma));
+  std::vector<float> kernel(static_cast<std::size_t>(2 * radius + 1));
+  for (int i = -radius; i <= radius; ++i) {
+    kernel[static_cast<std::size_t>(i + radius)] =
+        static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
+  }
+  auto spread = [&](std::vector<float>& data, std::size_t count, std::size_t stride,
+                    std::size_t lines, std::size_t lineStride) {
+    std::vector<float> copy(count * 3);
+    for (std::size_t l = 0; l < lines; ++l) {
+      float* base = data.data() + l * lineStride;
+      for (std::size_t i = 0; i < count; ++i) std::memcpy(&copy[i * 3], base + i * stride, 12);
+      for (std::size_t i = 0; i < count; ++i) {
+        float sum[3] = {0, 0, 0};
+        float total = 0;
+        for (int k = -radius; k <= radius; ++k) {
+          const auto j = static_cast<std::int64_t>(i) + k;
+          if (j < 0 || j >= static_cast<std::int64_t>(count)) continue;
+          const float w = kernel[static_cast<std::size_t>(k + radius)];
+          total += w;
+          for (std::size_t c = 0; c < 3; ++c)
+            sum[c] += w * copy[static_cast<std::size_t>(j) * 3 + c];
+        }
+        for (std::size_t c = 0; c < 3; ++c) base[i * stride + c] = sum[c] / total;
+      }
+    }
+  };
+  spread(cells, GlowColumns, 3, GlowRows, GlowColumns * 3);
+  spread(cells, GlowRows, GlowColumns * 3, GlowColumns, 3);
+
+  // Across the output's columns, between cell centres.
+  for (std::size_t row = 0; row < GlowRows; ++row) {
+    const float* cell = cells.data() + row * GlowColumns * 3;
+    float* out = glow_.data() + row * size_.width * 3;
+    for (std::size_t x = 0; x < size_.width; ++x) {
+      const std::size_t left = glowColumn_[x];
+      const float w = glowColumnWeight_[x];
+      for (std::size_t c = 0; c < 3; ++c) {
+        out[x * 3 + c] = cell[left * 3 + c] * (1 - w) + cell[(left + 1) * 3 + c] * w;
+      }
+    }
+  }
+}
+
+void CrtLook::renderBand(Band& band, const Columns& columns, const Rows& rows, CrtTarget target) {
+  std::fill(band.lineRow.begin(), band.lineRow.end(), -1);
+  const std::size_t values = size_.width * 3;
+  const auto bloom = static_cast<float>(parameters_.bloom);
+  const auto depth = static_cast<float>(maskDepth_);
+  const std::uint8_t* encode = encode_.data();
+  for (std::size_t y = band.firstRow; y < band.endRow; ++y) {
+    float* sum = band.sum.data();
+    if (rows.begin[y] == rows.begin[y + 1]) std::fill(sum, sum + values, 0.0F);
+    for (std::uint32_t t = rows.begin[y]; t < rows.begin[y + 1]; ++t) {
+      const RowTap& tap = rows.taps[t];
+      accumulate(line(band, columns, tap.sourceRow), tap.a0, tap.a1, tap.a2, tap.a3, values,
+                 t == rows.begin[y], sum);
+    }
+    const float* glow0 = glow_.data() + glowRow_[y] * values;
+    const float w = glowWeight_[y];
+    finishRow(sum, glow0, glow0 + values, stripes_.data(), 1 - bloom, bloom * (1 - w), bloom * w,
+              depth, values, band.index.data());
+    const std::int32_t* index = band.index.data();
+    std::uint8_t* dst = target.pixels + y * target.pitch;
+    if (target.rgb24) {
+      for (std::size_t i = 0; i < values; ++i) dst[i] = encode[index[i]];
+    } else if (target.format == PixelFormat::Argb) {
+      for (std::size_t x = 0; x < size_.width; ++x, index += 3) {
+        const std::uint32_t p = 0xFF000000U | std::uint32_t{encode[index[0]]} << 16 |
+                                std::uint32_t{encode[index[1]]} << 8 | encode[index[2]];
+        std::memcpy(dst + x * 4, &p, 4);
+      }
+    } else {
+      for (std::size_t x = 0; x < size_.width; ++x, index += 3) {
+        const std::uint8_t p[4] = {encode[index[0]], encode[index[1]], encode[index[2]], 0xFF};
+        std::memcpy(dst + x * 4, p, 4);
+      }
+    }
+  }
+}
+
+void CrtLook::render(const platform::Refresh& refresh, CrtTarget target) {
+  if (size_.width == 0 || size_.height == 0) return;
+  indexRefresh(refresh, indexed_);
+  const RgbTable rgb = rgbTable(refresh.palette);
+  for (std::size_t e = 0; e < rgb.size(); ++e) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      linear_[e * 3 + c] = static_cast<float>(srgbToLinear(rgb[e][c] / 255.0));
+    }
+  }
+  prepareGlow();
+  const bool graphics = refresh.mode == platform::GraphicsMode;
+  const Columns& columns = graphics ? graphicsColumns_ : textColumns_;
+  const Rows& rows = graphics ? graphicsRows_ : textRows_;
+  if (bands_.size() == 1) {
+    renderBand(bands_[0], columns, rows, target);
+    return;
+  }
+  std::vector<std::thread> helpers;
+  helpers.reserve(bands_.size() - 1);
+  for (std::size_t b = 1; b < bands_.size(); ++b) {
+    helpers.emplace_back(
+        [this, b, &columns, &rows, target] { renderBand(bands_[b], columns, rows, target); });
+  }
+  renderBand(bands_[0], columns, rows, target);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+void CrtLook::render(const platform::Refresh& refresh, RgbImage& out) {
+  out.width = size_.width;
+  out.height = size_.height;
+  out.rgb.resize(size_.width * size_.height * 3);
+  render(refresh, {out.rgb.data(), size_.width * 3, true});
+}
+
+}  // namespace picture

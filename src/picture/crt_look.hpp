@@ -1,0 +1,119 @@
+#pragma once
+// The VGA monitor's picture: the refresh drawn as the beam of a CRT draws it, at one output
+// size. The 320 x 200 mode was double-scanned, so both modes fill 400 scanlines; each is a
+// glowing line whose spot widens with its brightness, seen through a fine aperture grille.
+// Light is added up in linear light and the beam's energy is held constant, so the picture is
+// as bright on average as the sharp one. Everything that depends only on the output size is
+// worked out once, when the look is made.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "picture/colour.hpp"
+#include "picture/refresh_image.hpp"
+#include "platform/refresh.hpp"
+
+namespace picture {
+
+enum class Look : std::uint8_t {
+  Sharp,  // square-edged pixels, as the sharp scaling draws them
+  Crt,    // the monitor's scanlines and mask
+};
+
+inline constexpr std::size_t Scanlines = 400;
+
+// Widths are in scanline pitches (the distance between two scanlines' centres), so that the
+// look is the same at any output size.
+struct CrtParameters {
+  double darkSpot = 0.24;    // vertical spread (sigma) of a black line's spot
+  double brightSpot = 0.36;  // ... and of a full-brightness one: it nearly fills the gap
+  double softness = 0.33;    // spread of the spot along the line
+  double maskDepth = 0.45;   // the grille's depth where the output has 4 rows a scanline or more
+  double bloom = 0.06;       // share of the light that the glass spreads into a wide glow
+  double glowSpread = 8.0;   // spread of that glow
+};
+
+// The memory a picture is written into: 3-byte RGB, or 32-bit pixels in `format`.
+struct CrtTarget {
+  std::uint8_t* pixels;
+  std::size_t pitch;  // bytes from one row to the next
+  bool rgb24;
+  PixelFormat format = PixelFormat::Argb;
+};
+
+class CrtLook {
+ public:
+  // `threads` bands of rows are drawn at once (at least one).
+  explicit CrtLook(ImageSize output, CrtParameters parameters = {}, unsigned threads = 1);
+
+  ImageSize size() const { return size_; }
+
+  // Writes the whole output (size()), each pixel once.
+  void render(const platform::Refresh& refresh, CrtTarget target);
+  void render(const platform::Refresh& refresh, RgbImage& out);
+
+  // Rows of output per scanline: where it is under about two, neither the gaps between
+  // scanlines nor the mask can be shown without beating against the output's rows.
+  double rowsPerScanline() const;
+  double maskDepth() const { return maskDepth_; }
+
+ private:
+  // One mode's horizontal resampling: `taps` weights per output column.
+  struct Columns {
+    std::size_t sourceWidth = 0;
+    std::size_t taps = 0;
+    std::vector<std::uint32_t> first;
+    std::vector<float> weights;  // size().width * taps
+  };
+  // A source row's share of an output row: its weight as a cubic in the row's linear light,
+  // since the spot widens with brightness.
+  struct RowTap {
+    std::uint32_t sourceRow;
+    float a0, a1, a2, a3;
+  };
+  struct Rows {
+    std::size_t sourceHeight = 0;
+    std::vector<std::uint32_t> begin;  // size().height + 1 offsets into taps
+    std::vector<RowTap> taps;
+    std::size_t span = 1;  // the most source rows one output row reaches
+  };
+  // What a band of output rows draws with.
+  struct Band {
+    std::size_t firstRow = 0;
+    std::size_t endRow = 0;
+    std::vector<float> lines;  // ring of horizontally resampled source rows, linear RGB
+    std::vector<std::int64_t> lineRow;
+    std::vector<float> sum;           // one output row, linear RGB
+    std::vector<std::int32_t> index;  // ... as steps of the encoding table
+  };
+
+  void buildColumns(Columns& columns, std::size_t sourceWidth) const;
+  void buildRows(Rows& rows, std::size_t sourceHeight) const;
+  void renderBand(Band& band, const Columns& columns, const Rows& rows, CrtTarget target);
+  const float* line(Band& band, const Columns& columns, std::size_t sourceRow);
+  void prepareGlow();
+
+  ImageSize size_;
+  CrtParameters parameters_;
+  double maskDepth_ = 0;
+  Columns graphicsColumns_;
+  Columns textColumns_;
+  Rows graphicsRows_;
+  Rows textRows_;
+  std::vector<Band> bands_;
+  std::vector<std::uint8_t> encode_;  // linear light in 1/4095 steps to 8-bit
+  std::vector<float> stripes_;        // the grille's share, +2 or -1, of every output value
+
+  // Per refresh.
+  IndexedImage indexed_;
+  std::vector<float> linear_;  // 256 x 3, the palette in linear light
+  // The glow at a coarse grid, resampled across the output's columns; coarse rows by output row.
+  std::vector<float> glow_;             // the grid's rows x size().width x 3
+  std::vector<std::uint32_t> glowRow_;  // the grid row above each output row, and the weight
+  std::vector<float> glowWeight_;       // of the one below
+  std::vector<std::uint32_t> glowColumn_;
+  std::vector<float> glowColumnWeight_;
+};
+
+}  // namespace picture

@@ -1,0 +1,198 @@
+// The crt look on small synthetic refreshes: what a monitor's beam and mask do to a line, a
+// flat field and black, at sizes where they can and cannot be shown.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "picture/crt_look.hpp"
+#include "vga/text_screen.hpp"
+
+namespace {
+
+using picture::CrtLook;
+using picture::CrtParameters;
+using picture::ImageSize;
+using picture::RgbImage;
+
+double toLinear(std::uint8_t byte) {
+  const double v = byte / 255.0;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+
+// A 256-colour refresh of one colour, entry 1, with `rows` drawn in entry 2.
+struct Screen {
+  explicit Screen(std::array<std::uint8_t, 3> colour,
+                  std::array<std::uint8_t, 3> lineColour = {0, 0, 0})
+      : pixels(platform::ScreenBytes, 1) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      palette[3 + c] = colour[c];
+      palette[6 + c] = lineColour[c];
+    }
+  }
+  void drawRow(std::size_t row) {
+    std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(row * platform::ScreenWidth),
+                platform::ScreenWidth, std::uint8_t{2});
+  }
+  platform::Refresh refresh() const { return {1, platform::GraphicsMode, pixels, palette}; }
+  std::vector<std::uint8_t> pixels;
+  platform::Palette palette{};
+};
+
+RgbImage render(const platform::Refresh& refresh, ImageSize size, CrtParameters parameters = {},
+                unsigned threads = 1) {
+  CrtLook look(size, parameters, threads);
+  RgbImage out;
+  look.render(refresh, out);
+  return out;
+}
+
+// Mean linear light of one channel over the picture, away from its edges.
+double meanLight(const RgbImage& image, std::size_t channel) {
+  double sum = 0;
+  std::size_t count = 0;
+  for (std::size_t y = image.height / 8; y < image.height * 7 / 8; ++y) {
+    for (std::size_t x = image.width / 8; x < image.width * 7 / 8; ++x) {
+      sum += toLinear(image.rgb[(y * image.width + x) * 3 + channel]);
+      ++count;
+    }
+  }
+  return sum / static_cast<double>(count);
+}
+
+// Brightness of output row y in the middle column, one channel.
+int at(const RgbImage& image, std::size_t x, std::size_t y, std::size_t channel = 0) {
+  return image.rgb[(y * image.width + x) * 3 + channel];
+}
+
+TEST(CrtLook, OneWhiteRowBecomesTwoScanlinesWithADarkerGapBetween) {
+  // 4 output rows a source row: 2 a scanline, so each scanline and each gap has a row.
+  Screen screen({0, 0, 0}, {63, 63, 63});
+  screen.drawRow(100);
+  const RgbImage image = render(screen.refresh(), {1066, 800}, {.bloom = 0});
+  const std::size_t x = 533;
+  const int first = at(image, x, 400);
+  const int gap = at(image, x, 401);
+  const int second = at(image, x, 402);
+  SCOPED_TRACE("rows 399 to 404: " + std::to_string(at(image, x, 399)) + " " +
+               std::to_string(first) + " " + std::to_string(gap) + " " + std::to_string(second) +
+               " " + std::to_string(at(image, x, 403)) + " " + std::to_string(at(image, x, 404)));
+  EXPECT_EQ(first, second);
+  EXPECT_GT(first, 200);
+  EXPECT_LT(gap, first - 4) << "the gap between the two scanlines shows";
+  EXPECT_GT(gap, 200) << "a bright line nearly fills its gap";
+  // Rows beyond the line fall off to black within a scanline.
+  EXPECT_LT(at(image, x, 403), gap);
+  EXPECT_LT(at(image, x, 405), 30);
+  EXPECT_LT(at(image, x, 397), 30);
+}
+
+TEST(CrtLook, DarkLinesShowMoreOfTheirGapThanBrightOnes) {
+  auto gapShare = [](std::uint8_t level) {
+    Screen screen({level, level, level});
+    const RgbImage image = render(screen.refresh(), {1066, 800}, {.bloom = 0});
+    return toLinear(static_cast<std::uint8_t>(at(image, 533, 401))) /
+           toLinear(static_cast<std::uint8_t>(at(image, 533, 400)));
+  };
+  EXPECT_LT(gapShare(16), gapShare(63) - 0.1);
+}
+
+// The beam's energy is held while its spot changes width, and the grille only moves light
+// between its stripes: a flat field is as bright on average as the sharp picture. Only the
+// brightest colours lose a little, where the spot's centre is brighter than a pixel can be.
+TEST(CrtLook, AFlatFieldIsAsBrightOnAverageAsTheSharpLook) {
+  const std::vector<std::array<std::uint8_t, 3>> colours = {
+      {63, 63, 63}, {32, 32, 32}, {8, 8, 8}, {63, 30, 0}, {0, 10, 50}, {20, 63, 20}};
+  const std::vector<ImageSize> sizes = {{640, 480}, {1024, 768}, {1280, 960}, {1920, 1440}};
+  for (const ImageSize size : sizes) {
+    for (const auto& colour : colours) {
+      const RgbImage image = render(Screen(colour).refresh(), size);
+      for (std::size_t c = 0; c < 3; ++c) {
+        const double sharp = toLinear(picture::dacToByte(colour[c]));
+        EXPECT_NEAR(meanLight(image, c), sharp, 0.04 * sharp + 0.0005)
+            << size.width << " x " << size.height << ", colour " << int{colour[0]} << ","
+            << int{colour[1]} << "," << int{colour[2]} << ", channel " << c;
+      }
+    }
+  }
+}
+
+TEST(CrtLook, ABlackRefreshStaysBlackInBothModes) {
+  const std::vector<std::uint8_t> pixels(platform::ScreenBytes, 0);
+  const platform::Palette palette{};
+  const vga::TextScreen text;
+  for (const platform::Refresh& refresh :
+       {platform::Refresh{1, platform::GraphicsMode, pixels, palette},
+        platform::Refresh{1, platform::TextMode, text.cells(), palette}}) {
+    const RgbImage image = render(refresh, {1600, 1200});
+    EXPECT_EQ(std::count(image.rgb.begin(), image.rgb.end(), 0),
+              static_cast<std::ptrdiff_t>(image.rgb.size()));
+  }
+}
+
+TEST(CrtLook, IsTheSameBytesEveryTimeAndForAnyNumberOfThreads) {
+  std::mt19937 random(3);
+  Screen screen({0, 0, 0});
+  for (auto& pixel : screen.pixels) pixel = static_cast<std::uint8_t>(random());
+  for (auto& component : screen.palette) component = static_cast<std::uint8_t>(random() % 64);
+  CrtLook look({1280, 960});
+  RgbImage first;
+  RgbImage again;
+  look.render(screen.refresh(), first);
+  look.render(screen.refresh(), again);
+  EXPECT_EQ(first.rgb, again.rgb);
+  EXPECT_EQ(render(screen.refresh(), {1280, 960}, {}, 5).rgb, first.rgb);
+}
+
+// The grille is drawn in the output's own columns. Where a scanline has only one or two rows
+// it would beat against them, so there it is not drawn at all.
+TEST(CrtLook, ShowsTheMaskOnlyWhereAScanlineHasRowsEnough) {
+  struct Case {
+    ImageSize size;
+    bool mask;
+  };
+  const std::vector<Case> cases = {{{533, 400}, false}, {{1066, 800}, false}, {{1600, 1200}, true}};
+  const Screen screen({40, 40, 40});
+  for (const Case& c : cases) {
+    const RgbImage image = render(screen.refresh(), c.size);
+    bool striped = false;
+    for (std::size_t y = 0; y < image.height && !striped; ++y) {
+      for (std::size_t x = image.width / 4; x < image.width * 3 / 4; ++x) {
+        const std::uint8_t* p = image.rgb.data() + (y * image.width + x) * 3;
+        const std::uint8_t* next = p + 3;
+        if (p[0] != p[1] || p[1] != p[2] || p[0] != next[0]) striped = true;
+      }
+    }
+    EXPECT_EQ(striped, c.mask) << c.size.width << " x " << c.size.height;
+  }
+}
+
+TEST(CrtLook, FillsEveryRequestedSizeAndTheTextMode) {
+  vga::TextScreen text;
+  text.write("A");
+  const platform::Palette palette = vga::standardTextPalette();
+  for (const ImageSize size : {ImageSize{320, 240}, ImageSize{721, 401}, ImageSize{2880, 2160}}) {
+    const RgbImage image = render({1, platform::TextMode, text.cells(), palette}, size);
+    ASSERT_EQ(image.width, size.width);
+    ASSERT_EQ(image.height, size.height);
+    ASSERT_EQ(image.rgb.size(), size.width * size.height * 3);
+    // The letter at the top left lights something there, and only there.
+    std::size_t lit = 0;
+    for (std::size_t y = 0; y < size.height; ++y) {
+      for (std::size_t x = 0; x < size.width; ++x) {
+        if (image.rgb[(y * size.width + x) * 3] > 40) {
+          ++lit;
+          EXPECT_LT(x, size.width * 3 / 80 + 2);
+          EXPECT_LT(y, size.height * 2 / 25 + 2);
+        }
+      }
+    }
+    EXPECT_GT(lit, 0U) << size.width << " x " << size.height;
+  }
+}
+
+}  // namespace
