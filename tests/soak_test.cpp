@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
+#include <iostream>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "display/headless/headless_display.hpp"
@@ -18,9 +22,16 @@
 
 namespace {
 
-std::uint64_t envNumber(const char* name, std::uint64_t fallback) {
+// A whole number from the environment, the fallback if unset, nothing if it is not a number:
+// the test then fails rather than quietly running something else (such as no frames at all).
+std::optional<std::uint64_t> envNumber(const char* name, std::uint64_t fallback) {
   const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? std::strtoull(value, nullptr, 10) : fallback;
+  if (value == nullptr || *value == '\0') return fallback;
+  std::uint64_t number = 0;
+  const std::string_view text(value);
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return number;
 }
 
 // The regions the intro draws in; everything else stays as the mode switch left it.
@@ -65,8 +76,12 @@ class KeyStream {
 };
 
 TEST(Soak, RandomKeyStreamsKeepEveryInvariant) {
-  const std::uint64_t seed = envNumber("INTRO_SOAK_SEED", 20261221);
-  const std::uint64_t frames = envNumber("INTRO_SOAK_FRAMES", 100000);
+  const std::optional<std::uint64_t> seedSetting = envNumber("INTRO_SOAK_SEED", 20261221);
+  const std::optional<std::uint64_t> framesSetting = envNumber("INTRO_SOAK_FRAMES", 100000);
+  ASSERT_TRUE(seedSetting) << "INTRO_SOAK_SEED is not a whole number";
+  ASSERT_TRUE(framesSetting) << "INTRO_SOAK_FRAMES is not a whole number";
+  const std::uint64_t seed = *seedSetting;
+  const std::uint64_t frames = *framesSetting;
   const std::string where = "seed " + std::to_string(seed) + " (INTRO_SOAK_SEED to rerun)";
   const std::size_t textLength = resources::ScrollText.size() - 1;
 
@@ -86,6 +101,10 @@ TEST(Soak, RandomKeyStreamsKeepEveryInvariant) {
   std::size_t keysTyped = 0;
 
   for (std::uint64_t frame = 1; frame <= frames; ++frame) {
+    // A long soak says now and then how far it is.
+    if (frames > 1'000'000 && frame % 1'000'000 == 0) {
+      std::cerr << "soak: " << frame << " of " << frames << " frames\n";
+    }
     const std::string keys = stream.next();
     for (char k : keys) display.typeKey(static_cast<std::uint8_t>(k));
     keysTyped += keys.size();
