@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -99,8 +100,7 @@ sdl::Window openWindow() {
 }
 
 sdl::Renderer openRenderer(SDL_Window* window) {
-  sdl::Renderer renderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE));
-  if (!renderer) renderer.reset(SDL_CreateRenderer(window, -1, 0));
+  sdl::Renderer renderer(SDL_CreateRenderer(window, -1, 0));
   if (!renderer) {
     throw DisplayError(std::string("intro: cannot draw in the window: ") + SDL_GetError());
   }
@@ -117,10 +117,33 @@ void fitTexture(SDL_Renderer* renderer, sdl::Texture& texture, Size& size, Size 
   size = wanted;
 }
 
+// Nearest-neighbour growth of `source` by the whole factors that make it `grown`: each pixel
+// repeated along its row, then each row copied for the rows below it.
+void growWhole(const std::vector<std::uint32_t>& source, Size sourceSize, Size grown,
+               std::uint8_t* out, std::size_t pitch) {
+  const int across = grown.width / sourceSize.width;
+  const int down = grown.height / sourceSize.height;
+  for (int y = 0; y < sourceSize.height; ++y) {
+    const std::uint32_t* from = source.data() + static_cast<std::size_t>(y) * sourceSize.width;
+    std::uint8_t* firstRow = out + static_cast<std::size_t>(y) * down * pitch;
+    auto* to = reinterpret_cast<std::uint32_t*>(firstRow);
+    for (int x = 0; x < sourceSize.width; ++x) {
+      for (int i = 0; i < across; ++i) *to++ = from[x];
+    }
+    for (int i = 1; i < down; ++i) {
+      std::memcpy(firstRow + i * pitch, firstRow, static_cast<std::size_t>(grown.width) * 4);
+    }
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<WindowDisplay> WindowDisplay::open(picture::Look look) {
   return std::unique_ptr<WindowDisplay>(new WindowDisplay(look));
+}
+
+WindowDisplay::~WindowDisplay() {
+  if (countPresents_) std::fprintf(stderr, "intro: %ld pictures presented\n", presents_);
 }
 
 WindowDisplay::WindowDisplay(picture::Look look)
@@ -130,9 +153,10 @@ WindowDisplay::WindowDisplay(picture::Look look)
       renderer_(openRenderer(window_.get())),
       look_(look),
       start_(Clock::now()) {
+  const char* count = SDL_getenv("INTRO_COUNT_PRESENTS");
+  countPresents_ = count != nullptr && *count != '\0';
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
-    renderTargets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
     if (info.max_texture_width > 0) textureLimit_.width = info.max_texture_width;
     if (info.max_texture_height > 0) textureLimit_.height = info.max_texture_height;
   }
@@ -210,47 +234,46 @@ void WindowDisplay::awaitRefreshTime() {
 
 void WindowDisplay::refreshShown(const Refresh& refresh) {
   // A late retrace is dropped from the screen only; the intro's refresh still happens.
-  if (presentRetrace_) present(refresh);
+  if (presentRetrace_ && present(refresh)) ++presents_;
 }
 
-void WindowDisplay::present(const Refresh& refresh) {
+bool WindowDisplay::present(const Refresh& refresh) {
+  // Nothing to see: the intro keeps its pace, and the next picture after the window shows
+  // again is drawn whole.
+  if ((SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
+    return false;
+  }
   const picture::ImageSize size = picture::refreshSize(refresh.mode);
   const Size source{static_cast<int>(size.width), static_cast<int>(size.height)};
-  fitTexture(renderer_.get(), source_, sourceSize_, source, SDL_TEXTUREACCESS_STREAMING,
-             SDL_ScaleModeNearest);
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (!source_ || SDL_LockTexture(source_.get(), nullptr, &pixels, &pitch) != 0) return;
-  picture::writePixels(refresh, picture::PixelFormat::Argb,
-                       {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch)});
-  SDL_UnlockTexture(source_.get());
-
   Size output;
   SDL_GetRendererOutputSize(renderer_.get(), &output.width, &output.height);
   const picture::Letterbox box = picture::letterbox(output, source, textureLimit_);
   const SDL_Rect area{box.picture.x, box.picture.y, box.picture.width, box.picture.height};
-  if (look_ == picture::Look::Crt && presentCrt(refresh, area)) return;
+  if (area.w <= 0 || area.h <= 0) return false;
+  if (look_ == picture::Look::Crt && presentCrt(refresh, area)) return true;
 
-  // Sharp pixels, smooth shape: a whole-factor nearest-neighbour upscale, then a smooth
-  // stretch to the 4:3 area.
-  SDL_Texture* shown = source_.get();
-  if (renderTargets_) {
-    fitTexture(renderer_.get(), upscaled_, upscaledSize_, box.upscaled, SDL_TEXTUREACCESS_TARGET,
-               SDL_ScaleModeLinear);
-    if (upscaled_ && SDL_SetRenderTarget(renderer_.get(), upscaled_.get()) == 0) {
-      SDL_RenderCopy(renderer_.get(), source_.get(), nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_.get(), nullptr);
-      shown = upscaled_.get();
-    }
-  }
+  // Sharp pixels, smooth shape: a whole-factor nearest-neighbour upscale, then the renderer's
+  // smooth stretch to the 4:3 area.
+  fitTexture(renderer_.get(), upscaled_, upscaledSize_, box.upscaled, SDL_TEXTUREACCESS_STREAMING,
+             SDL_ScaleModeLinear);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!upscaled_ || SDL_LockTexture(upscaled_.get(), nullptr, &pixels, &pitch) != 0) return false;
+  source_.resize(size.width * size.height);
+  picture::writePixels(
+      refresh, picture::PixelFormat::Argb,
+      {reinterpret_cast<std::uint8_t*>(source_.data()), size.width * sizeof(std::uint32_t)});
+  growWhole(source_, source, box.upscaled, static_cast<std::uint8_t*>(pixels),
+            static_cast<std::size_t>(pitch));
+  SDL_UnlockTexture(upscaled_.get());
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
   SDL_RenderClear(renderer_.get());
-  if (area.w > 0 && area.h > 0) SDL_RenderCopy(renderer_.get(), shown, nullptr, &area);
+  SDL_RenderCopy(renderer_.get(), upscaled_.get(), nullptr, &area);
   SDL_RenderPresent(renderer_.get());
+  return true;
 }
 
 bool WindowDisplay::presentCrt(const Refresh& refresh, const SDL_Rect& area) {
-  if (area.w <= 0 || area.h <= 0) return false;
   const Size size{area.w, area.h};
   if (!crt_ || crtSize_ != size) {
     // Two bands of rows, so that a large window's picture stays well inside a refresh.
