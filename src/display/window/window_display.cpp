@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -117,25 +116,6 @@ void fitTexture(SDL_Renderer* renderer, sdl::Texture& texture, Size& size, Size 
   size = wanted;
 }
 
-// Nearest-neighbour growth of `source` by the whole factors that make it `grown`: each pixel
-// repeated along its row, then each row copied for the rows below it.
-void growWhole(const std::vector<std::uint32_t>& source, Size sourceSize, Size grown,
-               std::uint8_t* out, std::size_t pitch) {
-  const int across = grown.width / sourceSize.width;
-  const int down = grown.height / sourceSize.height;
-  for (int y = 0; y < sourceSize.height; ++y) {
-    const std::uint32_t* from = source.data() + static_cast<std::size_t>(y) * sourceSize.width;
-    std::uint8_t* firstRow = out + static_cast<std::size_t>(y) * down * pitch;
-    auto* to = reinterpret_cast<std::uint32_t*>(firstRow);
-    for (int x = 0; x < sourceSize.width; ++x) {
-      for (int i = 0; i < across; ++i) *to++ = from[x];
-    }
-    for (int i = 1; i < down; ++i) {
-      std::memcpy(firstRow + i * pitch, firstRow, static_cast<std::size_t>(grown.width) * 4);
-    }
-  }
-}
-
 }  // namespace
 
 std::unique_ptr<WindowDisplay> WindowDisplay::open(picture::Look look) {
@@ -212,6 +192,10 @@ void WindowDisplay::pumpEvents() {
         }
         break;
       }
+      case SDL_WINDOWEVENT:
+        // The window manager can make the window full screen too; the pointer follows.
+        showPointer();
+        break;
       case SDL_TEXTINPUT:
         if (dropText_) {
           dropText_ = false;
@@ -252,23 +236,28 @@ bool WindowDisplay::present(const Refresh& refresh) {
   if (area.w <= 0 || area.h <= 0) return false;
   if (look_ == picture::Look::Crt && presentCrt(refresh, area)) return true;
 
-  // Sharp pixels, smooth shape: a whole-factor nearest-neighbour upscale, then the renderer's
-  // smooth stretch to the 4:3 area.
-  fitTexture(renderer_.get(), upscaled_, upscaledSize_, box.upscaled, SDL_TEXTUREACCESS_STREAMING,
-             SDL_ScaleModeLinear);
+  // Sharp pixels, smooth shape, all on the CPU at the area's size; the renderer only copies.
+  const Size areaSize{area.w, area.h};
+  fitTexture(renderer_.get(), sharp_, sharpSize_, areaSize, SDL_TEXTUREACCESS_STREAMING,
+             SDL_ScaleModeNearest);
   void* pixels = nullptr;
   int pitch = 0;
-  if (!upscaled_ || SDL_LockTexture(upscaled_.get(), nullptr, &pixels, &pitch) != 0) return false;
-  source_.resize(size.width * size.height);
-  picture::writePixels(
-      refresh, picture::PixelFormat::Argb,
-      {reinterpret_cast<std::uint8_t*>(source_.data()), size.width * sizeof(std::uint32_t)});
-  growWhole(source_, source, box.upscaled, static_cast<std::uint8_t*>(pixels),
-            static_cast<std::size_t>(pitch));
-  SDL_UnlockTexture(upscaled_.get());
+  if (!sharp_ || SDL_LockTexture(sharp_.get(), nullptr, &pixels, &pitch) != 0) return false;
+  picture::renderRefresh(refresh, rgb_);
+  picture::scaleSharp(rgb_, {static_cast<std::size_t>(area.w), static_cast<std::size_t>(area.h)},
+                      grown_);
+  for (int y = 0; y < area.h; ++y) {
+    const std::uint8_t* from = grown_.rgb.data() + static_cast<std::size_t>(y) * area.w * 3;
+    auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+    for (int x = 0; x < area.w; ++x, from += 3) {
+      to[x] =
+          0xFF000000u | (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) | from[2];
+    }
+  }
+  SDL_UnlockTexture(sharp_.get());
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
   SDL_RenderClear(renderer_.get());
-  SDL_RenderCopy(renderer_.get(), upscaled_.get(), nullptr, &area);
+  SDL_RenderCopy(renderer_.get(), sharp_.get(), nullptr, &area);
   SDL_RenderPresent(renderer_.get());
   return true;
 }
@@ -298,10 +287,18 @@ bool WindowDisplay::presentCrt(const Refresh& refresh, const SDL_Rect& area) {
   return true;
 }
 
+bool WindowDisplay::fullScreen() const {
+  // Either kind, whoever set it: Alt+Enter toggles from the state the window is in.
+  return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void WindowDisplay::showPointer() {
+  SDL_ShowCursor(fullScreen() ? SDL_DISABLE : SDL_ENABLE);
+}
+
 void WindowDisplay::toggleFullScreen() {
-  const bool fullScreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_.get(), fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  SDL_ShowCursor(fullScreen ? SDL_ENABLE : SDL_DISABLE);
+  SDL_SetWindowFullscreen(window_.get(), fullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  showPointer();
 }
 
 }  // namespace display

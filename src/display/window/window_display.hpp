@@ -10,6 +10,7 @@
 #include "display/display_error.hpp"
 #include "display/window/sdl_handles.hpp"
 #include "picture/crt_look.hpp"
+#include "picture/image_scale.hpp"
 #include "picture/letterbox.hpp"
 #include "vga/refresh_clock.hpp"
 #include "vga/vga_display.hpp"
@@ -48,17 +49,20 @@ class WindowDisplay final : public vga::VgaDisplay {
   bool present(const platform::Refresh& refresh);
   // Draws the crt look at the letterbox's size; false when it cannot.
   bool presentCrt(const platform::Refresh& refresh, const SDL_Rect& area);
+  bool fullScreen() const;
+  void showPointer();
   void toggleFullScreen();
 
   // Declared in the order of making; released in reverse.
   sdl::Session session_;
   sdl::Window window_;
   sdl::Renderer renderer_;
-  // The refresh's own pixels, then grown by whole factors on the CPU straight into a
-  // streaming texture: cheaper than drawing into a render target on software OpenGL.
-  std::vector<std::uint32_t> source_;
-  sdl::Texture upscaled_;
-  picture::Size upscaledSize_;
+  // Sharp pixels drawn on the CPU at the area's size into a streaming texture that the
+  // renderer copies 1:1: software OpenGL spends far more on render targets and filtering.
+  picture::RgbImage rgb_;
+  picture::RgbImage grown_;
+  sdl::Texture sharp_;
+  picture::Size sharpSize_;
   picture::Size textureLimit_{4096, 4096};
   // The crt look, drawn at the picture's size in the window, and the texture it goes into.
   picture::Look look_;
