@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "display/window/key_translation.hpp"
+#include "display/window/x11_errors.hpp"
 #include "picture/refresh_image.hpp"
 
 namespace display {
@@ -135,6 +136,10 @@ WindowDisplay::WindowDisplay(picture::Look look)
       start_(Clock::now()) {
   const char* count = SDL_getenv("INTRO_COUNT_PRESENTS");
   countPresents_ = count != nullptr && *count != '\0';
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      driver != nullptr && std::string_view(driver) == "x11") {
+    reportLostX11WindowInOneLine();
+  }
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
     if (info.max_texture_width > 0) textureLimit_.width = info.max_texture_width;
