@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The intro in its window under a virtual X server: types "+", "3" and Escape as a person
 # would, captures the window after the fade-in and checks what it shows, and expects the
-# program to end with 0 within the 64-refresh fade-out plus a second.
+# program to end with 0 within the 64-refresh fade-out plus a second; then counts the pictures
+# presented a second with one llvmpipe thread, and ends the intro by killing its window.
 # Usage: window_end_to_end.sh INTRO CAPTURE_CHECK
 set -u
 intro=$1
@@ -130,6 +131,56 @@ wait "$intro_pid"
 code=$?
 intro_pid=
 [ "$code" -eq 0 ] || fail "standard output closed: ended with $code after SIGTERM"
+
+# With one llvmpipe thread: the pictures presented, printed at exit, over about three seconds
+# from the key help to SIGTERM.
+LP_NUM_THREADS=1 INTRO_COUNT_PRESENTS=1 "$intro" >"$work/stdout-count" 2>"$work/stderr-count" &
+intro_pid=$!
+for _ in $(seq 1000); do
+  [ -s "$work/stdout-count" ] && break
+  kill -0 "$intro_pid" 2>/dev/null || break
+  sleep 0.01
+done
+start=$(now_ms)
+[ -s "$work/stdout-count" ] || fail "counting: no key help; stderr: $(cat "$work/stderr-count")"
+sleep_until $((start + 3000))
+kill -TERM "$intro_pid"
+stopped=$(now_ms)
+wait "$intro_pid"
+code=$?
+intro_pid=
+[ "$code" -eq 0 ] || fail "counting: ended with $code after SIGTERM"
+presented=$(sed -n 's/^intro: \([0-9]*\) pictures presented$/\1/p' "$work/stderr-count")
+[ -n "$presented" ] || fail "counting: no count on standard error: $(cat "$work/stderr-count")"
+per_second=$((presented * 1000 / (stopped - start)))
+# Never more pictures than refreshes. How close to all 70 one llvmpipe thread comes depends on
+# the machine's load; bench/window_cost.sh shows the rate.
+[ "$per_second" -ge 1 ] && [ "$per_second" -le 72 ] ||
+  fail "counting: $presented pictures in $((stopped - start)) ms ($per_second a second)"
+echo "one llvmpipe thread: $presented pictures in $((stopped - start)) ms"
+
+# A window destroyed from outside ends the intro with one line on standard error and 1.
+"$intro" >/dev/null 2>"$work/stderr-killed" &
+intro_pid=$!
+window=
+for _ in $(seq 200); do
+  window=$(xdotool search --onlyvisible --name '^VGA intro$' 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  kill -0 "$intro_pid" 2>/dev/null || break
+  sleep 0.02
+done
+[ -n "$window" ] || fail "killed window: no window; stderr: $(cat "$work/stderr-killed")"
+sleep 0.3
+xdotool windowkill "$window"
+deadline=$(($(now_ms) + 2000))
+while kill -0 "$intro_pid" 2>/dev/null && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.02; done
+kill -0 "$intro_pid" 2>/dev/null && fail "killed window: the intro still runs"
+wait "$intro_pid"
+code=$?
+intro_pid=
+[ "$code" -eq 1 ] || fail "killed window: ended with $code, not 1"
+[ "$(wc -l <"$work/stderr-killed")" -eq 1 ] ||
+  fail "killed window: not one line on standard error: $(cat "$work/stderr-killed")"
 
 # An empty SDL_VIDEODRIVER is no choice of driver: without a display the intro says so.
 output=$(env -u DISPLAY SDL_VIDEODRIVER= "$intro" 2>&1 >/dev/null)

@@ -59,6 +59,8 @@ TEST(KeyTranslation, KeyPressesGiveTheCodesOfKeysThatPrintNothing) {
       {"plus", SDLK_PLUS, KMOD_SHIFT, false, {}},
       {"keypad plus", SDLK_KP_PLUS, KMOD_NONE, false, {}},
       {"keypad 3 with Num Lock", SDLK_KP_3, KMOD_NUM, false, {}},
+      // Shift turns the cursor keys back into digits; X delivers the text "1".
+      {"Shift with keypad 1 without Num Lock", SDLK_KP_1, KMOD_LSHIFT, false, {}},
       {"Space", SDLK_SPACE, KMOD_NONE, false, {}},
       {"letter", SDLK_a, KMOD_NONE, false, {}},
       {"AltGr letter (Ctrl and Alt)", SDLK_q, KMOD_LCTRL | KMOD_RALT, false, {}},

@@ -25,7 +25,8 @@ constexpr std::array<KeyCode, 43> NonPrintingKeys = {{
     {SDLK_APPLICATION, 0},  {SDLK_CLEAR, 0},      {SDLK_KP_CLEAR, 0},
 }};
 
-// Without Num Lock the keypad's digits and point are its cursor keys, which print nothing.
+// Without Num Lock the keypad's digits and point are its cursor keys, which print nothing;
+// Shift makes them digits again, and their text follows.
 constexpr std::array<SDL_Keycode, 11> KeypadCursorKeys = {
     SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3, SDLK_KP_4,     SDLK_KP_5,
     SDLK_KP_6, SDLK_KP_7, SDLK_KP_8, SDLK_KP_9, SDLK_KP_PERIOD};
@@ -49,7 +50,7 @@ KeyPress translateKeyDown(SDL_Keycode key, std::uint16_t modifiers, bool repeat)
   for (const KeyCode& entry : NonPrintingKeys) {
     if (entry.key == key) return {KeyPress::Kind::Character, entry.code};
   }
-  if ((modifiers & KMOD_NUM) == 0) {
+  if ((modifiers & (KMOD_NUM | KMOD_SHIFT)) == 0) {
     for (SDL_Keycode cursorKey : KeypadCursorKeys) {
       if (cursorKey == key) return {KeyPress::Kind::Character, 0};
     }

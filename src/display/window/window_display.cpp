@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "display/window/key_translation.hpp"
+#include "display/window/x11_errors.hpp"
 #include "picture/refresh_image.hpp"
 
 namespace display {
@@ -99,8 +100,7 @@ sdl::Window openWindow() {
 }
 
 sdl::Renderer openRenderer(SDL_Window* window) {
-  sdl::Renderer renderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE));
-  if (!renderer) renderer.reset(SDL_CreateRenderer(window, -1, 0));
+  sdl::Renderer renderer(SDL_CreateRenderer(window, -1, 0));
   if (!renderer) {
     throw DisplayError(std::string("intro: cannot draw in the window: ") + SDL_GetError());
   }
@@ -123,6 +123,10 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(picture::Look look) {
   return std::unique_ptr<WindowDisplay>(new WindowDisplay(look));
 }
 
+WindowDisplay::~WindowDisplay() {
+  if (countPresents_) std::fprintf(stderr, "intro: %ld pictures presented\n", presents_);
+}
+
 WindowDisplay::WindowDisplay(picture::Look look)
     : VgaDisplay({}),
       session_(startVideo()),
@@ -130,9 +134,14 @@ WindowDisplay::WindowDisplay(picture::Look look)
       renderer_(openRenderer(window_.get())),
       look_(look),
       start_(Clock::now()) {
+  const char* count = SDL_getenv("INTRO_COUNT_PRESENTS");
+  countPresents_ = count != nullptr && *count != '\0';
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      driver != nullptr && std::string_view(driver) == "x11") {
+    reportLostX11WindowInOneLine();
+  }
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
-    renderTargets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
     if (info.max_texture_width > 0) textureLimit_.width = info.max_texture_width;
     if (info.max_texture_height > 0) textureLimit_.height = info.max_texture_height;
   }
@@ -188,6 +197,10 @@ void WindowDisplay::pumpEvents() {
         }
         break;
       }
+      case SDL_WINDOWEVENT:
+        // The window manager can make the window full screen too; the pointer follows.
+        showPointer();
+        break;
       case SDL_TEXTINPUT:
         if (dropText_) {
           dropText_ = false;
@@ -210,47 +223,51 @@ void WindowDisplay::awaitRefreshTime() {
 
 void WindowDisplay::refreshShown(const Refresh& refresh) {
   // A late retrace is dropped from the screen only; the intro's refresh still happens.
-  if (presentRetrace_) present(refresh);
+  if (presentRetrace_ && present(refresh)) ++presents_;
 }
 
-void WindowDisplay::present(const Refresh& refresh) {
+bool WindowDisplay::present(const Refresh& refresh) {
+  // Nothing to see: the intro keeps its pace, and the next picture after the window shows
+  // again is drawn whole.
+  if ((SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
+    return false;
+  }
   const picture::ImageSize size = picture::refreshSize(refresh.mode);
   const Size source{static_cast<int>(size.width), static_cast<int>(size.height)};
-  fitTexture(renderer_.get(), source_, sourceSize_, source, SDL_TEXTUREACCESS_STREAMING,
-             SDL_ScaleModeNearest);
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (!source_ || SDL_LockTexture(source_.get(), nullptr, &pixels, &pitch) != 0) return;
-  picture::writePixels(refresh, picture::PixelFormat::Argb,
-                       {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch)});
-  SDL_UnlockTexture(source_.get());
-
   Size output;
   SDL_GetRendererOutputSize(renderer_.get(), &output.width, &output.height);
   const picture::Letterbox box = picture::letterbox(output, source, textureLimit_);
   const SDL_Rect area{box.picture.x, box.picture.y, box.picture.width, box.picture.height};
-  if (look_ == picture::Look::Crt && presentCrt(refresh, area)) return;
+  if (area.w <= 0 || area.h <= 0) return false;
+  if (look_ == picture::Look::Crt && presentCrt(refresh, area)) return true;
 
-  // Sharp pixels, smooth shape: a whole-factor nearest-neighbour upscale, then a smooth
-  // stretch to the 4:3 area.
-  SDL_Texture* shown = source_.get();
-  if (renderTargets_) {
-    fitTexture(renderer_.get(), upscaled_, upscaledSize_, box.upscaled, SDL_TEXTUREACCESS_TARGET,
-               SDL_ScaleModeLinear);
-    if (upscaled_ && SDL_SetRenderTarget(renderer_.get(), upscaled_.get()) == 0) {
-      SDL_RenderCopy(renderer_.get(), source_.get(), nullptr, nullptr);
-      SDL_SetRenderTarget(renderer_.get(), nullptr);
-      shown = upscaled_.get();
+  // Sharp pixels, smooth shape, all on the CPU at the area's size; the renderer only copies.
+  const Size areaSize{area.w, area.h};
+  fitTexture(renderer_.get(), sharp_, sharpSize_, areaSize, SDL_TEXTUREACCESS_STREAMING,
+             SDL_ScaleModeNearest);
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (!sharp_ || SDL_LockTexture(sharp_.get(), nullptr, &pixels, &pitch) != 0) return false;
+  picture::renderRefresh(refresh, rgb_);
+  picture::scaleSharp(rgb_, {static_cast<std::size_t>(area.w), static_cast<std::size_t>(area.h)},
+                      grown_);
+  for (int y = 0; y < area.h; ++y) {
+    const std::uint8_t* from = grown_.rgb.data() + static_cast<std::size_t>(y) * area.w * 3;
+    auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
+    for (int x = 0; x < area.w; ++x, from += 3) {
+      to[x] =
+          0xFF000000u | (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) | from[2];
     }
   }
+  SDL_UnlockTexture(sharp_.get());
   SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
   SDL_RenderClear(renderer_.get());
-  if (area.w > 0 && area.h > 0) SDL_RenderCopy(renderer_.get(), shown, nullptr, &area);
+  SDL_RenderCopy(renderer_.get(), sharp_.get(), nullptr, &area);
   SDL_RenderPresent(renderer_.get());
+  return true;
 }
 
 bool WindowDisplay::presentCrt(const Refresh& refresh, const SDL_Rect& area) {
-  if (area.w <= 0 || area.h <= 0) return false;
   const Size size{area.w, area.h};
   if (!crt_ || crtSize_ != size) {
     // Two bands of rows, so that a large window's picture stays well inside a refresh.
@@ -275,10 +292,18 @@ bool WindowDisplay::presentCrt(const Refresh& refresh, const SDL_Rect& area) {
   return true;
 }
 
+bool WindowDisplay::fullScreen() const {
+  // Either kind, whoever set it: Alt+Enter toggles from the state the window is in.
+  return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void WindowDisplay::showPointer() {
+  SDL_ShowCursor(fullScreen() ? SDL_DISABLE : SDL_ENABLE);
+}
+
 void WindowDisplay::toggleFullScreen() {
-  const bool fullScreen = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_.get(), fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  SDL_ShowCursor(fullScreen ? SDL_ENABLE : SDL_DISABLE);
+  SDL_SetWindowFullscreen(window_.get(), fullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  showPointer();
 }
 
 }  // namespace display

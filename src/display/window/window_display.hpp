@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "display/display_error.hpp"
 #include "display/window/sdl_handles.hpp"
 #include "picture/crt_look.hpp"
+#include "picture/image_scale.hpp"
 #include "picture/letterbox.hpp"
 #include "vga/refresh_clock.hpp"
 #include "vga/vga_display.hpp"
@@ -25,6 +27,7 @@ class WindowDisplay final : public vga::VgaDisplay {
   // only its offscreen or dummy drivers and none was asked for) the reason says how to capture
   // the intro instead.
   static std::unique_ptr<WindowDisplay> open(picture::Look look = picture::Look::Sharp);
+  ~WindowDisplay() override;
 
   // Closing the window, SIGINT and SIGTERM throw ProgramExit{0} from the waits and polls.
   bool keyWaiting() override;
@@ -42,22 +45,24 @@ class WindowDisplay final : public vga::VgaDisplay {
 
   explicit WindowDisplay(picture::Look look);
   void pumpEvents();
-  void present(const platform::Refresh& refresh);
+  // False when nothing was presented.
+  bool present(const platform::Refresh& refresh);
   // Draws the crt look at the letterbox's size; false when it cannot.
   bool presentCrt(const platform::Refresh& refresh, const SDL_Rect& area);
+  bool fullScreen() const;
+  void showPointer();
   void toggleFullScreen();
 
   // Declared in the order of making; released in reverse.
   sdl::Session session_;
   sdl::Window window_;
   sdl::Renderer renderer_;
-  // The refresh's own pixels, written straight into the texture's memory.
-  sdl::Texture source_;
-  picture::Size sourceSize_;
-  // Its whole-factor upscale, where the renderer can draw into textures.
-  sdl::Texture upscaled_;
-  picture::Size upscaledSize_;
-  bool renderTargets_ = false;
+  // Sharp pixels drawn on the CPU at the area's size into a streaming texture that the
+  // renderer copies 1:1: software OpenGL spends far more on render targets and filtering.
+  picture::RgbImage rgb_;
+  picture::RgbImage grown_;
+  sdl::Texture sharp_;
+  picture::Size sharpSize_;
   picture::Size textureLimit_{4096, 4096};
   // The crt look, drawn at the picture's size in the window, and the texture it goes into.
   picture::Look look_;
@@ -70,6 +75,9 @@ class WindowDisplay final : public vga::VgaDisplay {
   vga::RefreshClock clock_;
   Clock::time_point start_;
   bool presentRetrace_ = true;
+  // Pictures presented, printed on standard error at exit when INTRO_COUNT_PRESENTS is set.
+  long presents_ = 0;
+  bool countPresents_ = false;
 };
 
 }  // namespace display

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The window's CPU cost beside its floor, a bare SDL2 program (minimal_window), in one run
+# under a virtual X server: each program runs 10 s under /usr/bin/time, with SDL's default
+# renderer, with one llvmpipe thread and with SDL's software renderer. Each intro's figure is
+# given as a ratio to the floor measured in the same round; the machine is shared, so the
+# rounds repeat.
+# Usage: window_cost.sh MINIMAL_WINDOW INTRO [INTRO...] [-- ROUNDS]
+#   e.g. bench/window_cost.sh build/default/bench/minimal_window build/default/src/frame/intro
+set -u
+programs=()
+rounds=3
+while [ $# -gt 0 ]; do
+  if [ "$1" = "--" ]; then
+    rounds=$2
+    break
+  fi
+  programs+=("$1")
+  shift
+done
+[ "${#programs[@]}" -ge 2 ] || {
+  echo "usage: $0 MINIMAL_WINDOW INTRO [INTRO...] [-- ROUNDS]" >&2
+  exit 2
+}
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || {
+  echo "Xvfb cannot start" >&2
+  exit 1
+}
+export DISPLAY=":$(head -n 1 "$work/display")"
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+
+# CPU percent of one program over 10 s, and for an intro the pictures it presented a second.
+measure() {
+  local program=$1
+  shift
+  INTRO_COUNT_PRESENTS=1 env "$@" /usr/bin/time -f "%P" -o "$work/time" \
+    timeout -s TERM 10 "$program" >/dev/null 2>"$work/stderr"
+  local cpu presented
+  cpu=$(tr -d '%' <"$work/time" | tail -n 1)
+  presented=$(sed -n 's/^intro: \([0-9]*\) pictures presented$/\1/p' "$work/stderr")
+  echo "$cpu ${presented:+$((presented / 10))}"
+}
+
+printf '%-5s %-26s %-40s %6s %6s %8s\n' round setting program cpu ratio pics/s
+for round in $(seq "$rounds"); do
+  for setting in default LP_NUM_THREADS=1 SDL_RENDER_DRIVER=software; do
+    settings=()
+    [ "$setting" = default ] || settings=("$setting")
+    floor=
+    for program in "${programs[@]}"; do
+      read -r cpu pictures < <(measure "$program" "${settings[@]}")
+      [ -n "$floor" ] || floor=$cpu
+      ratio=$(awk -v a="$cpu" -v b="$floor" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+      printf '%-5s %-26s %-40s %5s%% %6s %8s\n' "$round" "$setting" "$program" "$cpu" "$ratio" \
+        "${pictures:--}"
+    done
+  done
+done
