@@ -12,11 +12,8 @@
 #include "picture/refresh_image.hpp"
 
 namespace display {
-namespace {
 
 using platform::Refresh;
-
-}  // namespace
 
 WebDisplay::WebDisplay(Options options)
     : VgaDisplay(std::move(options.keys)),
