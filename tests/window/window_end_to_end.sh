@@ -45,6 +45,21 @@ sleep_until() {
   [ "$left" -gt 0 ] && sleep "$(printf '%d.%03d' $((left / 1000)) $((left % 1000)))"
 }
 
+# Sets window to the intro's window once it shows, while the intro runs (empty otherwise).
+find_window() {
+  window=
+  for _ in $(seq 200); do
+    window=$(xdotool search --onlyvisible --name '^VGA intro$' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && return
+    kill -0 "$intro_pid" 2>/dev/null || return
+    sleep 0.02
+  done
+}
+# Waits until the intro has ended or the given millisecond time has come.
+wait_until_ended() {
+  while kill -0 "$intro_pid" 2>/dev/null && [ "$(now_ms)" -lt "$1" ]; do sleep 0.02; done
+}
+
 # Xvfb picks a free display itself and writes its number.
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
@@ -73,12 +88,7 @@ start=$(now_ms)
 [ -s "$work/stdout" ] || fail "no key help on standard output; stderr: $(cat "$work/stderr")"
 grep -q "KEYS:" "$work/stdout" || fail "the key help is not on standard output"
 
-window=
-for _ in $(seq 200); do
-  window=$(xdotool search --onlyvisible --name '^VGA intro$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  sleep 0.02
-done
+find_window
 [ -n "$window" ] || fail "no window titled \"VGA intro\""
 # A window wider than 4:3: the picture must stay 4:3 between black bars. Wholly on the
 # screen, or xwd captures only the part that is.
@@ -97,7 +107,7 @@ captured=$(($(now_ms) - start))
 xdotool key Escape
 typed=$(now_ms)
 deadline=$((typed + 64 * 1000 / 70 + 1000))
-while kill -0 "$intro_pid" 2>/dev/null && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.02; done
+wait_until_ended "$deadline"
 if kill -0 "$intro_pid" 2>/dev/null; then
   fail "the intro still runs $((deadline - typed)) ms after Escape"
 fi
@@ -114,18 +124,11 @@ echo "intro ended with 0, $took ms after Escape; window captured at $captured ms
 # intro opens its window, runs, and ends at once on SIGTERM.
 "$intro" >&- 2>"$work/stderr-closed" &
 intro_pid=$!
-window=
-for _ in $(seq 200); do
-  window=$(xdotool search --onlyvisible --name '^VGA intro$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  kill -0 "$intro_pid" 2>/dev/null || break
-  sleep 0.02
-done
+find_window
 [ -n "$window" ] || fail "standard output closed: no window; stderr: $(cat "$work/stderr-closed")"
 sleep 0.3
 kill -TERM "$intro_pid"
-deadline=$(($(now_ms) + 2000))
-while kill -0 "$intro_pid" 2>/dev/null && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.02; done
+wait_until_ended $(($(now_ms) + 2000))
 kill -0 "$intro_pid" 2>/dev/null && fail "standard output closed: the intro ignores SIGTERM"
 wait "$intro_pid"
 code=$?
@@ -162,18 +165,11 @@ echo "one llvmpipe thread: $presented pictures in $((stopped - start)) ms"
 # A window destroyed from outside ends the intro with one line on standard error and 1.
 "$intro" >/dev/null 2>"$work/stderr-killed" &
 intro_pid=$!
-window=
-for _ in $(seq 200); do
-  window=$(xdotool search --onlyvisible --name '^VGA intro$' 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  kill -0 "$intro_pid" 2>/dev/null || break
-  sleep 0.02
-done
+find_window
 [ -n "$window" ] || fail "killed window: no window; stderr: $(cat "$work/stderr-killed")"
 sleep 0.3
 xdotool windowkill "$window"
-deadline=$(($(now_ms) + 2000))
-while kill -0 "$intro_pid" 2>/dev/null && [ "$(now_ms)" -lt "$deadline" ]; do sleep 0.02; done
+wait_until_ended $(($(now_ms) + 2000))
 kill -0 "$intro_pid" 2>/dev/null && fail "killed window: the intro still runs"
 wait "$intro_pid"
 code=$?
