@@ -346,17 +346,19 @@ TEST_F(RecordCli, PngsStayExactUnlessAScaleAspectOrLookIsAsked) {
     PngHeader text;      // refresh 1
     PngHeader graphics;  // refresh 140
   };
+  // Scaled, both modes fill one picture, as they filled one screen, so that a run's PNGs can
+  // be the frames of a video.
   const std::vector<Case> cases = {
       {{}, {720, 400, 2}, {320, 200, 3}},
-      {{"--scale", "2"}, {1440, 1080, 2}, {640, 480, 2}},
-      {{"--scale", "3", "--aspect", "square"}, {2160, 1200, 2}, {960, 600, 2}},
-      {{"--aspect", "square"}, {720, 400, 2}, {320, 200, 2}},
-      {{"--aspect", "4:3"}, {720, 540, 2}, {320, 240, 2}},
+      {{"--scale", "2"}, {640, 480, 2}, {640, 480, 2}},
+      {{"--scale", "3", "--aspect", "square"}, {960, 600, 2}, {960, 600, 2}},
+      {{"--aspect", "square"}, {320, 200, 2}, {320, 200, 2}},
+      {{"--aspect", "4:3"}, {320, 240, 2}, {320, 240, 2}},
       // A look is a picture of the screen: true colour at the video's size, either look.
-      {{"--look", "sharp"}, {2880, 2160, 2}, {1280, 960, 2}},
-      {{"--look", "crt"}, {2880, 2160, 2}, {1280, 960, 2}},
-      {{"--look", "crt", "--scale", "2"}, {1440, 1080, 2}, {640, 480, 2}},
-      {{"--look", "crt", "--aspect", "square"}, {2880, 1600, 2}, {1280, 800, 2}},
+      {{"--look", "sharp"}, {1280, 960, 2}, {1280, 960, 2}},
+      {{"--look", "crt"}, {1280, 960, 2}, {1280, 960, 2}},
+      {{"--look", "crt", "--scale", "2"}, {640, 480, 2}, {640, 480, 2}},
+      {{"--look", "crt", "--aspect", "square"}, {1280, 800, 2}, {1280, 800, 2}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {

@@ -250,9 +250,10 @@ Options:
                     becomes 1280 x 960), with sharp pixels: whole-number
                     pixel growth, then a smooth stretch of the rest; square
                     keeps square pixels (1280 x 800). The text mode fills
-                    the same picture in the GIF and the video. The GIF
-                    keeps every picture's own colours, so it grows pixels
-                    to the nearest whole pixel instead of blending seams
+                    the same picture in the GIF, the video and scaled
+                    PNGs. The GIF keeps every picture's own colours, so
+                    it grows pixels to the nearest whole pixel instead of
+                    blending seams
   --look L          sharp or crt: how PNGs and the video show the picture.
                     sharp draws square-edged pixels; crt draws it as a VGA
                     monitor did: 400 scanlines with darker gaps, the spot

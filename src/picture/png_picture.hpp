@@ -1,0 +1,46 @@
+#pragma once
+// Refreshes as PNG files, encoded in memory so that callers write them whole: the recorder's
+// outputs and the window's screenshots share one encoding, byte for byte.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+#include "picture/crt_look.hpp"
+#include "picture/image_scale.hpp"
+#include "picture/refresh_image.hpp"
+#include "platform/refresh.hpp"
+
+namespace picture {
+
+// The encoder's reason, without naming the file it was meant for.
+class PngError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// How a PNG shows a refresh: the exact picture (indexed 320 x 200 in the 256-colour mode, true
+// colour 720 x 400 in the text mode), or true colour at the screen's size and aspect, where both
+// modes fill the same picture, as they filled the same screen.
+struct PngLook {
+  bool scaled = false;
+  std::size_t scale = 1;
+  Aspect aspect = Aspect::FourThree;
+  Look look = Look::Sharp;  // with `scaled` only
+};
+
+// The size of a scaled PNG: the 256-colour mode's at that scale and aspect, for both modes.
+ImageSize scaledPngSize(const PngLook& look);
+
+// 8-bit indexed; palette holds 256 entries of 8-bit (red, green, blue).
+std::vector<std::uint8_t> encodeIndexedPng(std::size_t width, std::size_t height,
+                                           std::span<const std::uint8_t> pixels,
+                                           std::span<const std::uint8_t, 768> palette);
+
+std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image);
+
+std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, const PngLook& look);
+
+}  // namespace picture
