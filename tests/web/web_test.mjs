@@ -900,6 +900,55 @@ async function studyTest(browser, base) {
   await studyScreens(browser, base, work);
 }
 
+// ---- figures for the README (not a test: `node web_test.mjs measure --site DIR --modules DIR`) --
+
+async function measure(browser, base) {
+  // The pace in each look: refreshes a second, and pictures drawn a second (late retraces are
+  // not drawn).
+  const cases = [
+    { name: 'crt, canvas 1280 x 960', viewport: { width: 1654, height: 1130, ratio: 1 }, look: 'crt' },
+    { name: 'sharp, canvas 1280 x 960', viewport: { width: 1654, height: 1130, ratio: 1 }, look: 'sharp' },
+    { name: 'crt, phone 390 x 844 at 3x', viewport: { width: 390, height: 844, ratio: 3, touch: true }, look: 'crt' },
+  ];
+  for (const test of cases) {
+    const { page, close } = await newPage(browser, test.viewport);
+    await page.goto(`${base}/index.html?look=${test.look}`);
+    await page.waitForFunction(() => window.intro.refresh >= 200, null, { timeout: 30000 });
+    const figures = await page.evaluate(async () => {
+      const canvas = document.getElementById('canvas');
+      const start = [window.intro.refresh, window.intro.pictures, performance.now()];
+      await new Promise((resolve) => setTimeout(resolve, 5000));
+      const seconds = (performance.now() - start[2]) / 1000;
+      return { canvas: [canvas.width, canvas.height], refreshes: (window.intro.refresh - start[0]) / seconds,
+        pictures: (window.intro.pictures - start[1]) / seconds };
+    });
+    console.log(`${test.name}: canvas ${figures.canvas.join(' x ')}, ${figures.refreshes.toFixed(1)} refreshes ` +
+      `and ${figures.pictures.toFixed(1)} pictures a second`);
+    await close();
+  }
+  // Going back a minute: the replay of 4,200 refreshes from the start.
+  const { page, close } = await newPage(browser, Viewports[1]);
+  await page.goto(`${base}/index.html?study=open`);
+  await page.waitForFunction(() => window.intro.refresh >= 140, null, { timeout: 30000 });
+  await page.getByRole('button', { name: 'Pause' }).click();
+  for (let round = 0; round < 3; ++round) {
+    const target = round === 1 ? 4199 : 4200;
+    const ms = await page.evaluate(async (target) => {
+      // The run so far is taken to be a minute long: without keys, its first minute is known.
+      window.intro.latest = Math.max(window.intro.latest, 4200);
+      const start = performance.now();
+      window.intro.goTo(target);
+      await new Promise((resolve) => {
+        const poll = () => (window.intro.replaying ? setTimeout(poll, 1) : resolve());
+        poll();
+      });
+      return performance.now() - start;
+    }, target);
+    console.log(`replay of ${target} refreshes: ${ms.toFixed(0)} ms`);
+  }
+  await close();
+}
+
 // ---- main ----------------------------------------------------------------------------------
 
 const site = path.resolve(options.site);
@@ -911,6 +960,7 @@ try {
   else if (mode === 'frames') await framesTest(browser, base);
   else if (mode === 'screens') await screensTest(browser, base);
   else if (mode === 'study') await studyTest(browser, base);
+  else if (mode === 'measure') await measure(browser, base);
   else throw new Error(`unknown mode ${mode}`);
 } catch (error) {
   failures.push(error.stack || String(error));
