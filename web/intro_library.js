@@ -40,6 +40,9 @@ mergeInto(LibraryManager.library, {
   intro_page_take_redraw: function () {
     return Module.page.takeRedraw() ? 1 : 0;
   },
+  intro_page_take_look_frame: function () {
+    return Module.page.takeLookFrame() ? 1 : 0;
+  },
   intro_page_take_screenshot: function () {
     return Module.page.takeScreenshot() ? 1 : 0;
   },

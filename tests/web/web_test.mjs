@@ -734,7 +734,7 @@ async function studyClock(browser, base, work) {
   }
 
   // Slow motion shows each refresh longer; the load of the machine may only slow it further.
-  for (const [label, divisor] of [['1/4', 4], ['1/8', 8], ['1', 1]]) {
+  for (const [label, divisor] of [['1/4 speed', 4], ['1/8 speed', 8], ['full speed', 1]]) {
     await page.getByLabel('Speed').selectOption({ label });
     if (divisor === 4) await page.getByRole('button', { name: 'Resume' }).click();
     await page.waitForTimeout(200);
@@ -916,11 +916,12 @@ async function measure(browser, base) {
     await page.waitForFunction(() => window.intro.refresh >= 200, null, { timeout: 30000 });
     const figures = await page.evaluate(async () => {
       const canvas = document.getElementById('canvas');
-      const start = [window.intro.refresh, window.intro.pictures, performance.now()];
+      const pictures = () => (window.intro.look === 'crt' ? window.intro.lookPictures : window.intro.pictures);
+      const start = [window.intro.refresh, pictures(), performance.now()];
       await new Promise((resolve) => setTimeout(resolve, 5000));
       const seconds = (performance.now() - start[2]) / 1000;
       return { canvas: [canvas.width, canvas.height], refreshes: (window.intro.refresh - start[0]) / seconds,
-        pictures: (window.intro.pictures - start[1]) / seconds };
+        pictures: (pictures() - start[1]) / seconds };
     });
     console.log(`${test.name}: canvas ${figures.canvas.join(' x ')}, ${figures.refreshes.toFixed(1)} refreshes ` +
       `and ${figures.pictures.toFixed(1)} pictures a second`);

@@ -52,8 +52,18 @@ void WebDisplay::reportFailure(std::string_view message) {
 }
 
 void WebDisplay::serviceRequests() {
-  if (intro_page_take_redraw() != 0 && !keptPixels_.empty()) draw(kept());
-  if (intro_page_take_screenshot() != 0 && !keptPixels_.empty()) screenshot();
+  if (keptPixels_.empty()) return;
+  if (intro_page_take_redraw() != 0) {
+    draw(kept());
+    if (intro_page_look() == 1) drawLook(kept());
+  }
+  if (intro_page_take_screenshot() != 0) screenshot();
+  // The crt look costs a good part of a refresh: it is drawn once for each picture the browser
+  // shows, of the refresh shown last, rather than for every refresh.
+  if (lookStale_ && intro_page_look() == 1 && intro_page_take_look_frame() != 0) {
+    drawLook(kept());
+    lookStale_ = false;
+  }
 }
 
 void WebDisplay::awaitReplayStep() {
@@ -149,7 +159,13 @@ void WebDisplay::draw(const Refresh& refresh) {
   picture::writePixels(refresh, picture::PixelFormat::Rgba, {rgba_.data(), size.width * 4});
   intro_page_present(rgba_.data(), static_cast<std::uint32_t>(size.width),
                      static_cast<std::uint32_t>(size.height));
-  if (intro_page_look() == 1) drawLook(refresh);
+  if (intro_page_look() != 1) return;
+  // The virtual clock's pictures are compared as they come.
+  if (clockKind_ == WebClock::Virtual) {
+    drawLook(refresh);
+  } else {
+    lookStale_ = true;
+  }
 }
 
 void WebDisplay::drawLook(const Refresh& refresh) {

@@ -75,6 +75,7 @@ class WebDisplay final : public vga::VgaDisplay {
   // The crt look at the canvas's size, made again when that size changes.
   std::optional<picture::CrtLook> crt_;
   std::vector<std::uint8_t> lookRgba_;
+  bool lookStale_ = false;  // the kept refresh is not yet on the canvas in the crt look
   // The last refresh drawn, to draw it again: the memory the intro draws in has moved on.
   std::uint8_t keptMode_ = platform::TextMode;
   std::uint64_t keptNumber_ = 0;

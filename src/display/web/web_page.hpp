@@ -28,6 +28,8 @@ int intro_page_box_width();
 int intro_page_box_height();
 // Once true after the look or the canvas's size changed: the shown refresh is drawn again.
 int intro_page_take_redraw();
+// Once true for each picture the browser has shown since (each animation frame).
+int intro_page_take_look_frame();
 // Once true after the visitor asked for a screenshot in the crt look; the picture goes to
 // intro_page_screenshot.
 int intro_page_take_screenshot();
