@@ -818,6 +818,23 @@ async function studyClock(browser, base, work) {
   state = await intro();
   check(state.script.startsWith(before.script + ' ') && state.script.endsWith(':-'),
     `after a new key the run's keys are "${state.script}"`);
+
+  // After the end of the run the timeline still goes back, and the run starts again from there.
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.intro.ended, null, { timeout: 15000 });
+  const ended = await intro();
+  const back = ended.latest - 100;
+  await page.locator('#timeline').evaluate((slider, at) => {
+    slider.value = String(at);
+    slider.dispatchEvent(new Event('change', { bubbles: true }));
+  }, back);
+  await page.waitForFunction((at) => !window.intro.replaying && window.intro.refresh >= at, back, { timeout: 60000 });
+  check(await page.evaluate(() => window.intro.running && !window.intro.ended) &&
+    !(await page.locator('#ended').isVisible()), `gone back to ${back} after the end, the page still says it has ended`);
+  await page.waitForFunction(() => window.intro.ended, null, { timeout: 15000 });
+  const again = await intro();
+  check(again.latest === ended.latest && again.script === ended.script,
+    `replayed from ${back}, the run ended at ${again.latest} with "${again.script}", not at ${ended.latest} with "${ended.script}"`);
   for (const error of errors) failures.push(`study: ${error}`);
   await close();
 }
