@@ -805,7 +805,8 @@ async function studyClock(browser, base, work) {
   const crtRecord = recordScreenshot(work, before.script, dragged.refresh, 'crt');
   const crtDiff = crtShot.png.width === crtRecord.width && crtShot.png.height === crtRecord.height
     ? compareRgba(crtShot.png.rgba, crtRecord.rgba) : null;
-  check(crtDiff && crtDiff.most <= 1, `the crt screenshot (${crtShot.png.width} x ${crtShot.png.height}) differs from ` +
+  // One implementation in the page and the recorder: the same bytes.
+  check(crtDiff && crtDiff.most === 0, `the crt screenshot (${crtShot.png.width} x ${crtShot.png.height}) differs from ` +
     `intro-record --look crt: ${JSON.stringify(crtDiff)}`);
 
   // Resumed, the run goes on from there with the keys as they were typed, then with new ones.
