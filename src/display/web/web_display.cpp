@@ -183,11 +183,9 @@ void WebDisplay::drawLook(const Refresh& refresh) {
 }
 
 void WebDisplay::screenshot() {
-  // As intro-record --look crt --screenshot draws it: the 4:3 picture four times as wide as
-  // the mode.
+  // As intro-record --look crt --screenshot draws it: the 4:3 screen at scale 4, either mode.
   const Refresh refresh = kept();
-  const picture::ImageSize size =
-      picture::displaySize(picture::refreshSize(refresh.mode), 4, picture::Aspect::FourThree);
+  const picture::ImageSize size = picture::screenSize(4, picture::Aspect::FourThree);
   picture::CrtLook crt(size);
   std::vector<std::uint8_t> rgba(size.width * size.height * 4);
   crt.render(refresh, {rgba.data(), size.width * 4, false, picture::PixelFormat::Rgba});
