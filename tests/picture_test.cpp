@@ -440,4 +440,25 @@ TEST(VideoFrame, IsBt709StudioRangeWithChromaOfEachTwoByTwoBlock) {
             (std::vector<std::uint8_t>{16, 235, 16, 235, 16, 235, 16, 235, 128, 128, 128, 128}));
 }
 
+// The video's frames are made without the grown picture where they can be; they must be the
+// grown picture's frames, byte for byte, at the sizes the outputs use and at awkward ones.
+TEST(VideoFrame, OfTheSharpStretchIsTheFrameOfTheGrownPicture) {
+  const std::vector<std::pair<ImageSize, ImageSize>> cases = {
+      {{320, 200}, {1280, 960}},  {{720, 400}, {1280, 960}},  {{320, 200}, {320, 240}},
+      {{320, 200}, {960, 720}},   {{320, 200}, {1600, 1200}}, {{320, 200}, {640, 400}},
+      {{720, 400}, {2880, 2160}}, {{320, 200}, {3840, 2880}}, {{7, 5}, {21, 17}},
+      {{7, 5}, {22, 16}},         {{3, 3}, {4, 4}},           {{1, 1}, {5, 7}},
+      {{5, 2}, {15, 2}},          {{4, 3}, {4, 3}},           {{2, 2}, {1, 1}},
+  };
+  for (const auto& [from, to] : cases) {
+    const RgbImage source = randomImage(from.width, from.height, 11);
+    std::vector<std::uint8_t> expected;
+    picture::toVideoFrame(picture::scaleSharp(source, to), expected);
+    std::vector<std::uint8_t> frame(3, 0xAB);  // storage of another size is reused
+    picture::sharpVideoFrame(source, to, frame);
+    ASSERT_EQ(frame, expected) << from.width << "x" << from.height << " to " << to.width << "x"
+                               << to.height;
+  }
+}
+
 }  // namespace
