@@ -13,6 +13,7 @@
 
 #include "picture/image_scale.hpp"
 #include "picture/refresh_image.hpp"
+#include "picture/video_frame.hpp"
 #include "vga/text_screen.hpp"
 
 namespace {
@@ -107,5 +108,44 @@ void BM_Picture_ScaleSharp(benchmark::State& state) {
                                                 : "720 x 400 to 1280 x 960");
 }
 BENCHMARK(BM_Picture_ScaleSharp)->Arg(0)->Arg(1);
+
+}  // namespace
+
+namespace {
+
+// The video's frame of a refresh at 1280 x 960 (BT.709 4:2:0, 1.8 MB) from its 320 x 200 or
+// 720 x 400 picture, read against a plain copy of the frame's bytes in the same iterations
+// (counter "x copy").
+void BM_Picture_VideoFrame(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const Screens screens;
+  const std::uint8_t mode = state.range(0) == 0 ? platform::GraphicsMode : platform::TextMode;
+  picture::RgbImage source;
+  picture::renderRefresh(screens.refresh(mode), source);
+  const picture::ImageSize size{1280, 960};
+  std::vector<std::uint8_t> frame;
+  picture::sharpVideoFrame(source, size, frame);
+  std::vector<std::uint8_t> copy(frame.size());
+  std::vector<std::uint8_t> copied(copy.size());
+  double making = 0;
+  double copying = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    picture::sharpVideoFrame(source, size, frame);
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+    const auto made = Clock::now();
+    std::memcpy(copied.data(), copy.data(), copy.size());
+    benchmark::DoNotOptimize(copied.data());
+    benchmark::ClobberMemory();
+    const auto end = Clock::now();
+    making += std::chrono::duration<double>(made - start).count();
+    copying += std::chrono::duration<double>(end - made).count();
+  }
+  state.counters["x copy"] = copying > 0 ? making / copying : 0;
+  state.SetLabel(mode == platform::GraphicsMode ? "320 x 200 to 1280 x 960"
+                                                : "720 x 400 to 1280 x 960");
+}
+BENCHMARK(BM_Picture_VideoFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
