@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -115,6 +116,17 @@ CRT_WIDE_LOOP void accumulate(const float* __restrict line, float a0, float a1, 
   }
 }
 
+// 32-bit pixels from the planes' steps: each part looked up already in its place.
+void pack(const std::int32_t* __restrict red, const std::int32_t* __restrict green,
+          const std::int32_t* __restrict blue, const std::uint32_t* __restrict r,
+          const std::uint32_t* __restrict g, const std::uint32_t* __restrict b, std::size_t width,
+          std::uint8_t* __restrict out) {
+  for (std::size_t x = 0; x < width; ++x) {
+    const std::uint32_t p = 0xFF000000U | r[red[x]] | g[green[x]] | b[blue[x]];
+    std::memcpy(out + x * 4, &p, 4);
+  }
+}
+
 }  // namespace
 
 // Threads that wait for a job, all run it at once beside the caller, and wait again: made once,
@@ -201,6 +213,12 @@ CrtLook::CrtLook(ImageSize output, CrtParameters parameters, unsigned threads)
         std::lround(linearToSrgb(static_cast<double>(i) / EncodeSteps) * 255));
   }
 
+  for (std::size_t shift = 0; shift < encodeShifted_.size(); ++shift) {
+    encodeShifted_[shift].resize(encode_.size());
+    for (std::size_t i = 0; i < encode_.size(); ++i) {
+      encodeShifted_[shift][i] = std::uint32_t{encode_[i]} << (8 * shift);
+    }
+  }
   for (std::size_t v = 0; v < dacLinear_.size(); ++v) {
     dacLinear_[v] =
         static_cast<float>(srgbToLinear(dacToByte(static_cast<std::uint8_t>(v)) / 255.0));
@@ -224,7 +242,7 @@ CrtLook::CrtLook(ImageSize output, CrtParameters parameters, unsigned threads)
   if (count > 1) team_ = std::make_unique<Team>(count - 1);
   stripes_.resize(size_.width * 3);
   for (std::size_t x = 0; x < size_.width; ++x) {
-    for (std::size_t c = 0; c < 3; ++c) stripes_[x * 3 + c] = x % 3 == c ? 2.0F : -1.0F;
+    for (std::size_t c = 0; c < 3; ++c) stripes_[c * size_.width + x] = x % 3 == c ? 2.0F : -1.0F;
   }
 
   linear_.resize(platform::PaletteEntries * 3);
@@ -351,13 +369,14 @@ void CrtLook::buildRows(Rows& rows, std::size_t sourceHeight) const {
 
 const float* CrtLook::line(Worker& worker, const Columns& columns, std::size_t sourceRow) {
   const std::size_t slot = sourceRow % worker.lineRow.size();
-  float* out = worker.lines.data() + slot * size_.width * 3;
+  const std::size_t width = size_.width;
+  float* out = worker.lines.data() + slot * width * 3;
   if (worker.lineRow[slot] == static_cast<std::int64_t>(sourceRow)) return out;
   worker.lineRow[slot] = static_cast<std::int64_t>(sourceRow);
   const std::uint8_t* src = indexed_.pixels.data() + sourceRow * columns.sourceWidth;
   const float* lin = linear_.data();
   const std::size_t taps = columns.taps;
-  for (std::size_t x = 0; x < size_.width; ++x) {
+  for (std::size_t x = 0; x < width; ++x) {
     const std::uint8_t* s = src + columns.first[x];
     const float* w = columns.weights.data() + x * taps;
     float r = 0, g = 0, b = 0;
@@ -367,9 +386,9 @@ const float* CrtLook::line(Worker& worker, const Columns& columns, std::size_t s
       g += w[k] * colour[1];
       b += w[k] * colour[2];
     }
-    out[x * 3] = r;
-    out[x * 3 + 1] = g;
-    out[x * 3 + 2] = b;
+    out[x] = r;
+    out[width + x] = g;
+    out[2 * width + x] = b;
   }
   return out;
 }
@@ -441,7 +460,7 @@ const float* CrtLook::glowRow(Worker& worker, std::size_t row) {
     const std::size_t left = glowColumn_[x];
     const float w = glowColumnWeight_[x];
     for (std::size_t c = 0; c < 3; ++c) {
-      out[x * 3 + c] = cell[left * 3 + c] * (1 - w) + cell[(left + 1) * 3 + c] * w;
+      out[c * size_.width + x] = cell[left * 3 + c] * (1 - w) + cell[(left + 1) * 3 + c] * w;
     }
   }
   return out;
@@ -466,19 +485,28 @@ void CrtLook::renderRows(Worker& worker, const Columns& columns, const Rows& row
     const float w = glowWeight_[y];
     finishRow(sum, glow0, glow1, stripes_.data(), 1 - bloom, bloom * (1 - w), bloom * w, depth,
               values, worker.index.data());
-    const std::int32_t* index = worker.index.data();
+    const std::size_t width = size_.width;
+    const std::int32_t* red = worker.index.data();
+    const std::int32_t* green = red + width;
+    const std::int32_t* blue = green + width;
     std::uint8_t* dst = target.pixels + y * target.pitch;
     if (target.rgb24) {
-      for (std::size_t i = 0; i < values; ++i) dst[i] = encode[index[i]];
-    } else if (target.format == PixelFormat::Argb) {
-      for (std::size_t x = 0; x < size_.width; ++x, index += 3) {
-        const std::uint32_t p = 0xFF000000U | std::uint32_t{encode[index[0]]} << 16 |
-                                std::uint32_t{encode[index[1]]} << 8 | encode[index[2]];
-        std::memcpy(dst + x * 4, &p, 4);
+      for (std::size_t x = 0; x < width; ++x, dst += 3) {
+        dst[0] = encode[red[x]];
+        dst[1] = encode[green[x]];
+        dst[2] = encode[blue[x]];
       }
+      continue;
+    }
+    // ARGB is the value 0xAARRGGBB; RGBA is the bytes R G B A, the value 0xAABBGGRR where the
+    // machine stores the low byte first.
+    const bool argb = target.format == PixelFormat::Argb;
+    if (argb || std::endian::native == std::endian::little) {
+      pack(red, green, blue, encodeShifted_[argb ? 2 : 0].data(), encodeShifted_[1].data(),
+           encodeShifted_[argb ? 0 : 2].data(), width, dst);
     } else {
-      for (std::size_t x = 0; x < size_.width; ++x, index += 3) {
-        const std::uint8_t p[4] = {encode[index[0]], encode[index[1]], encode[index[2]], 0xFF};
+      for (std::size_t x = 0; x < width; ++x) {
+        const std::uint8_t p[4] = {encode[red[x]], encode[green[x]], encode[blue[x]], 0xFF};
         std::memcpy(dst + x * 4, p, 4);
       }
     }

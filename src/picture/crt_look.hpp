@@ -85,7 +85,8 @@ class CrtLook {
     std::size_t span = 1;  // the most source rows one output row reaches
   };
   // What one thread draws rows with. Its caches are keyed by source row and glow row, so it
-  // may take any rows in any order.
+  // may take any rows in any order. A row of light is three planes, red, green and blue, of
+  // size().width values each, so that every step runs along the row a vector at a time.
   struct Worker {
     std::vector<float> lines;  // ring of horizontally resampled source rows, linear RGB
     std::vector<std::int64_t> lineRow;
@@ -117,6 +118,8 @@ class CrtLook {
   std::vector<std::uint8_t> encode_;   // linear light in 1/4095 steps to 8-bit
   std::array<float, 64> dacLinear_{};  // a DAC value's light
   std::vector<float> stripes_;         // the grille's share, +2 or -1, of every output value
+  // The encoding as 32-bit pixels' parts: the byte, and the byte shifted by 8 and 16.
+  std::array<std::vector<std::uint32_t>, 3> encodeShifted_;
 
   // Per refresh.
   IndexedImage indexed_;
