@@ -229,7 +229,7 @@ struct Busy {
 };
 
 // The look's exact bytes, pinned: a faster way to draw it must draw the same picture, in every
-// form a display takes and with any number of threads.
+// form a display takes, with any number of threads, and after the look has been moved.
 TEST(CrtLook, DrawsThePinnedBytesOfBusyRefreshes) {
   struct Case {
     std::uint8_t mode;
@@ -279,7 +279,9 @@ TEST(CrtLook, DrawsThePinnedBytesOfBusyRefreshes) {
       std::vector<std::uint8_t> argb(c.size.width * c.size.height * 4);
       std::vector<std::uint8_t> rgba(argb.size());
       look.render(refresh, {argb.data(), c.size.width * 4, false, picture::PixelFormat::Argb});
-      look.render(refresh, {rgba.data(), c.size.width * 4, false, picture::PixelFormat::Rgba});
+      // A look moved elsewhere (as an owner's optional is reassigned) draws with its threads.
+      CrtLook moved = std::move(look);
+      moved.render(refresh, {rgba.data(), c.size.width * 4, false, picture::PixelFormat::Rgba});
       EXPECT_EQ(digest(rgb.rgb), c.rgb);
       EXPECT_EQ(digest(argb), c.argb);
       EXPECT_EQ(digest(rgba), c.rgba);

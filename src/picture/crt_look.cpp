@@ -135,18 +135,17 @@ class CrtLook::Team {
  public:
   explicit Team(std::size_t helpers) {
     threads_.reserve(helpers);
-    for (std::size_t i = 0; i < helpers; ++i) threads_.emplace_back([this, i] { work(i + 1); });
+    try {
+      for (std::size_t i = 0; i < helpers; ++i) threads_.emplace_back([this, i] { work(i + 1); });
+    } catch (...) {
+      // A thread that cannot start: those that did are stopped before the error goes on.
+      stop();
+      throw;
+    }
   }
   Team(const Team&) = delete;
   Team& operator=(const Team&) = delete;
-  ~Team() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
+  ~Team() { stop(); }
 
   // job(member) on every helper (members 1 and up) and on the caller (member 0); returns when
   // all have returned.
@@ -165,6 +164,15 @@ class CrtLook::Team {
   }
 
  private:
+  void stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
   void work(std::size_t member) {
     std::uint64_t seen = 0;
     for (;;) {
