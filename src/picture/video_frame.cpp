@@ -161,21 +161,33 @@ VIDEO_WIDE_LOOP bool chromaOfSums(const std::int32_t* sum, std::size_t stride, s
   return direct;
 }
 
+// Where a frame's three planes lie in `out`, made the frame's size.
+struct FramePlanes {
+  std::uint8_t* y;
+  std::uint8_t* cb;
+  std::uint8_t* cr;
+  std::size_t chromaWidth;
+};
+FramePlanes framePlanes(std::size_t width, std::size_t height, std::vector<std::uint8_t>& out) {
+  const std::size_t chromaWidth = width / 2;
+  const std::size_t chromaSize = chromaWidth * (height / 2);
+  out.resize(width * height + 2 * chromaSize);
+  std::uint8_t* y = out.data();
+  return {y, y + width * height, y + width * height + chromaSize, chromaWidth};
+}
+
 }  // namespace
 
 void toVideoFrame(const RgbImage& image, std::vector<std::uint8_t>& out) {
   const std::size_t width = image.width;
   const std::size_t height = image.height;
-  const std::size_t chromaWidth = width / 2;
-  const std::size_t chromaSize = chromaWidth * (height / 2);
-  out.resize(width * height + 2 * chromaSize);
-  std::uint8_t* yPlane = out.data();
-  std::uint8_t* cb = yPlane + width * height;
-  std::uint8_t* cr = cb + chromaSize;
+  const auto [yPlane, cbPlane, crPlane, chromaWidth] = framePlanes(width, height, out);
+  std::uint8_t* cb = cbPlane;
+  std::uint8_t* cr = crPlane;
   // Two rows at a time as planes, and the sums of their 2 x 2 blocks.
   const std::size_t stride = (width + LaneCount - 1) / LaneCount * LaneCount;
   const std::size_t chromaStride = (chromaWidth + LaneCount - 1) / LaneCount * LaneCount;
-  std::vector<std::int32_t> planes(6 * stride, 0);
+  std::vector<std::int32_t> rows(6 * stride, 0);
   std::vector<std::int32_t> sums(3 * chromaStride, 0);
   std::vector<std::uint8_t> values(std::max(stride, 2 * chromaStride));
   auto toPlanes = [&](std::size_t row, std::int32_t* plane) {
@@ -192,7 +204,7 @@ void toVideoFrame(const RgbImage& image, std::vector<std::uint8_t>& out) {
       std::memcpy(dst, values.data(), width);
     }
   };
-  std::int32_t* const top = planes.data();
+  std::int32_t* const top = rows.data();
   std::int32_t* const bottom = top + 3 * stride;
   for (std::size_t row = 0; row + 1 < height; row += 2) {
     toPlanes(row, top);
@@ -236,12 +248,7 @@ void sharpVideoFrame(const RgbImage& source, ImageSize size, std::vector<std::ui
   const std::size_t width = size.width;
   const std::size_t height = size.height;
   const std::size_t narrow = source.width;
-  const std::size_t chromaWidth = width / 2;
-  const std::size_t chromaSize = chromaWidth * (height / 2);
-  out.resize(width * height + 2 * chromaSize);
-  std::uint8_t* yPlane = out.data();
-  std::uint8_t* cbPlane = yPlane + width * height;
-  std::uint8_t* crPlane = cbPlane + chromaSize;
+  const auto [yPlane, cbPlane, crPlane, chromaWidth] = framePlanes(width, height, out);
   const std::vector<SharpTap> rows = sharpTaps(source.height, height);
 
   // Where each source pixel covers `repeat` whole columns (320 to 1280), values are repeated
