@@ -181,9 +181,11 @@ FramePlanes framePlanes(std::size_t width, std::size_t height, std::vector<std::
 void toVideoFrame(const RgbImage& image, std::vector<std::uint8_t>& out) {
   const std::size_t width = image.width;
   const std::size_t height = image.height;
-  const auto [yPlane, cbPlane, crPlane, chromaWidth] = framePlanes(width, height, out);
-  std::uint8_t* cb = cbPlane;
-  std::uint8_t* cr = crPlane;
+  const FramePlanes planes = framePlanes(width, height, out);
+  const std::size_t chromaWidth = planes.chromaWidth;
+  std::uint8_t* const yPlane = planes.y;
+  std::uint8_t* cb = planes.cb;
+  std::uint8_t* cr = planes.cr;
   // Two rows at a time as planes, and the sums of their 2 x 2 blocks.
   const std::size_t stride = (width + LaneCount - 1) / LaneCount * LaneCount;
   const std::size_t chromaStride = (chromaWidth + LaneCount - 1) / LaneCount * LaneCount;
@@ -248,7 +250,9 @@ void sharpVideoFrame(const RgbImage& source, ImageSize size, std::vector<std::ui
   const std::size_t width = size.width;
   const std::size_t height = size.height;
   const std::size_t narrow = source.width;
-  const auto [yPlane, cbPlane, crPlane, chromaWidth] = framePlanes(width, height, out);
+  const FramePlanes frame = framePlanes(width, height, out);
+  const std::size_t chromaWidth = frame.chromaWidth;
+  std::uint8_t* const yPlane = frame.y;
   const std::vector<SharpTap> rows = sharpTaps(source.height, height);
 
   // Where each source pixel covers `repeat` whole columns (320 to 1280), values are repeated
@@ -310,8 +314,8 @@ void sharpVideoFrame(const RgbImage& source, ImageSize size, std::vector<std::ui
     const std::int32_t* bottom = narrowRow(y + 1, 1);
     lumaRow(y, top);
     lumaRow(y + 1, bottom);
-    std::uint8_t* cb = cbPlane + (y / 2) * chromaWidth;
-    std::uint8_t* cr = crPlane + (y / 2) * chromaWidth;
+    std::uint8_t* cb = frame.cb + (y / 2) * chromaWidth;
+    std::uint8_t* cr = frame.cr + (y / 2) * chromaWidth;
     if (y > 0 && sameTap(rows[y], rows[y - 2]) && sameTap(rows[y + 1], rows[y - 1])) {
       std::memcpy(cb, cb - chromaWidth, chromaWidth);
       std::memcpy(cr, cr - chromaWidth, chromaWidth);

@@ -1,7 +1,7 @@
 #pragma once
-// A video at 70 frames a second, encoded by the system's ffmpeg, which reads raw RGB frames
-// from a pipe, already in its colour form. No shell lies between: the file name reaches ffmpeg as
-// one argument.
+// A video at 70 frames a second, encoded by the system's ffmpeg, which reads raw frames from a
+// pipe, already in its colour form (BT.709 4:2:0). No shell lies between: the file name reaches
+// ffmpeg as one argument.
 
 #include <chrono>
 #include <cstdio>
