@@ -106,7 +106,8 @@ VIDEO_WIDE_LOOP bool lumaOfPlanes(const std::int32_t* rgb, std::size_t stride, s
     if (!direct) {
       storeBytes(values + i, y);
     } else if (repeat == 4) {
-      const Lanes four = y * 0x01010101;
+      using Words = std::uint32_t __attribute__((vector_size(16)));
+      const Words four = __builtin_convertvector(y, Words) * 0x01010101U;
       std::memcpy(dst + i * 4, &four, sizeof four);
     } else {
       storeBytes(dst + i, y);
