@@ -116,13 +116,15 @@ CRT_WIDE_LOOP void accumulate(const float* __restrict line, float a0, float a1, 
   }
 }
 
-// 32-bit pixels from the planes' steps: each part looked up already in its place.
+// 32-bit pixels from the planes' steps, their bytes shifted into place: one small table, which
+// stays in the nearest cache.
 void pack(const std::int32_t* __restrict red, const std::int32_t* __restrict green,
-          const std::int32_t* __restrict blue, const std::uint32_t* __restrict r,
-          const std::uint32_t* __restrict g, const std::uint32_t* __restrict b, std::size_t width,
-          std::uint8_t* __restrict out) {
+          const std::int32_t* __restrict blue, const std::uint8_t* __restrict encode,
+          unsigned redShift, unsigned blueShift, std::size_t width, std::uint8_t* __restrict out) {
   for (std::size_t x = 0; x < width; ++x) {
-    const std::uint32_t p = 0xFF000000U | r[red[x]] | g[green[x]] | b[blue[x]];
+    const std::uint32_t p = 0xFF000000U | std::uint32_t{encode[red[x]]} << redShift |
+                            std::uint32_t{encode[green[x]]} << 8 |
+                            std::uint32_t{encode[blue[x]]} << blueShift;
     std::memcpy(out + x * 4, &p, 4);
   }
 }
@@ -221,12 +223,6 @@ CrtLook::CrtLook(ImageSize output, CrtParameters parameters, unsigned threads)
         std::lround(linearToSrgb(static_cast<double>(i) / EncodeSteps) * 255));
   }
 
-  for (std::size_t shift = 0; shift < encodeShifted_.size(); ++shift) {
-    encodeShifted_[shift].resize(encode_.size());
-    for (std::size_t i = 0; i < encode_.size(); ++i) {
-      encodeShifted_[shift][i] = std::uint32_t{encode_[i]} << (8 * shift);
-    }
-  }
   for (std::size_t v = 0; v < dacLinear_.size(); ++v) {
     dacLinear_[v] =
         static_cast<float>(srgbToLinear(dacToByte(static_cast<std::uint8_t>(v)) / 255.0));
@@ -510,8 +506,7 @@ void CrtLook::renderRows(Worker& worker, const Columns& columns, const Rows& row
     // machine stores the low byte first.
     const bool argb = target.format == PixelFormat::Argb;
     if (argb || std::endian::native == std::endian::little) {
-      pack(red, green, blue, encodeShifted_[argb ? 2 : 0].data(), encodeShifted_[1].data(),
-           encodeShifted_[argb ? 0 : 2].data(), width, dst);
+      pack(red, green, blue, encode, argb ? 16 : 0, argb ? 0 : 16, width, dst);
     } else {
       for (std::size_t x = 0; x < width; ++x) {
         const std::uint8_t p[4] = {encode[red[x]], encode[green[x]], encode[blue[x]], 0xFF};

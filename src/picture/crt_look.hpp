@@ -118,8 +118,6 @@ class CrtLook {
   std::vector<std::uint8_t> encode_;   // linear light in 1/4095 steps to 8-bit
   std::array<float, 64> dacLinear_{};  // a DAC value's light
   std::vector<float> stripes_;         // the grille's share, +2 or -1, of every output value
-  // The encoding as 32-bit pixels' parts: the byte, and the byte shifted by 8 and 16.
-  std::array<std::vector<std::uint32_t>, 3> encodeShifted_;
 
   // Per refresh.
   IndexedImage indexed_;
