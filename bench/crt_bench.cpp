@@ -1,9 +1,11 @@
-// One refresh in the crt look at a window's size, read against its floor measured in the same
-// run: a plain pass that writes the same 32-bit output pixels once (BM_Crt_Floor). The look
-// adds up a few scanlines for every pixel, so it is measured as a multiple of that floor,
-// with one band of rows and with several on threads of their own.
+// One refresh in the crt look at a window's size, read against its floor: a plain pass that
+// writes the same 32-bit output pixels once (BM_Crt_Floor, and within each iteration of
+// BM_Crt_Frame, whose counter "x floor" is the ratio of the two in the same iterations, so
+// that a change in the machine's load moves both). The look adds up a few scanlines for every
+// pixel, so it is measured as a multiple of that floor, on one thread and on several.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -23,21 +25,24 @@ struct Busy {
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(platform::ScreenBytes);
 };
 
+// The floor's pass: every pixel of `out` written once.
+void floorPass(std::vector<std::uint32_t>& out, std::size_t width, std::size_t height,
+               std::uint32_t value) {
+  for (std::size_t y = 0; y < height; ++y) {
+    std::uint32_t* row = out.data() + y * width;
+    for (std::size_t x = 0; x < width; ++x) row[x] = value + static_cast<std::uint32_t>(x);
+  }
+  benchmark::DoNotOptimize(out.data());
+  benchmark::ClobberMemory();
+}
+
 // range(0) x range(1): the output size.
 void BM_Crt_Floor(benchmark::State& state) {
   const auto width = static_cast<std::size_t>(state.range(0));
   const auto height = static_cast<std::size_t>(state.range(1));
   std::vector<std::uint32_t> out(width * height);
   std::uint32_t value = 0xFF000000U;
-  for (auto _ : state) {
-    for (std::size_t y = 0; y < height; ++y) {
-      std::uint32_t* row = out.data() + y * width;
-      for (std::size_t x = 0; x < width; ++x) row[x] = value + static_cast<std::uint32_t>(x);
-    }
-    ++value;
-    benchmark::DoNotOptimize(out.data());
-    benchmark::ClobberMemory();
-  }
+  for (auto _ : state) floorPass(out, width, height, value++);
 }
 BENCHMARK(BM_Crt_Floor)->Args({1280, 960})->Args({1920, 1440});
 
@@ -48,12 +53,26 @@ void BM_Crt_Frame(benchmark::State& state) {
                                 static_cast<std::size_t>(state.range(1))};
   picture::CrtLook look(size, {}, static_cast<unsigned>(state.range(2)));
   std::vector<std::uint8_t> out(size.width * size.height * 4);
+  std::vector<std::uint32_t> floorOut(size.width * size.height);
   const platform::Refresh refresh{1, platform::GraphicsMode, busy.pixels, busy.palette};
+  using Clock = std::chrono::steady_clock;
+  double drawing = 0;
+  double floor = 0;
+  std::uint32_t value = 0xFF000000U;
   for (auto _ : state) {
+    const auto start = Clock::now();
     look.render(refresh, {out.data(), size.width * 4, false, picture::PixelFormat::Argb});
     benchmark::DoNotOptimize(out.data());
     benchmark::ClobberMemory();
+    const auto drawn = Clock::now();
+    state.PauseTiming();
+    const auto floorStart = Clock::now();
+    floorPass(floorOut, size.width, size.height, value++);
+    floor += std::chrono::duration<double>(Clock::now() - floorStart).count();
+    state.ResumeTiming();
+    drawing += std::chrono::duration<double>(drawn - start).count();
   }
+  state.counters["x floor"] = floor > 0 ? drawing / floor : 0;
   state.SetLabel(std::to_string(state.range(2)) + " thread" + (state.range(2) > 1 ? "s" : ""));
 }
 BENCHMARK(BM_Crt_Frame)

@@ -13,6 +13,7 @@
 
 #include "picture/image_scale.hpp"
 #include "picture/refresh_image.hpp"
+#include "picture/video_frame.hpp"
 #include "vga/text_screen.hpp"
 
 namespace {
@@ -74,38 +75,64 @@ BENCHMARK(BM_Picture_RenderRgb)->Arg(0)->Arg(1);
 
 namespace {
 
-// The sharp 4:3 growth of the video and scaled PNGs, read against a plain copy of the same
-// output bytes in the same iterations (counter "x copy"). range(0): 0 the 256-colour mode's
-// 320 x 200, 1 the text mode's 720 x 400; both grown to 1280 x 960.
-void BM_Picture_ScaleSharp(benchmark::State& state) {
+const char* growthLabel(std::uint8_t mode) {
+  return mode == platform::GraphicsMode ? "320 x 200 to 1280 x 960" : "720 x 400 to 1280 x 960";
+}
+
+// `work` in every iteration, then a plain copy of `bytes` bytes; the counter "x copy" is the
+// ratio of their times in the same iterations.
+template <typename Work>
+void againstCopy(benchmark::State& state, std::size_t bytes, Work work) {
   using Clock = std::chrono::steady_clock;
-  const Screens screens;
-  const std::uint8_t mode = state.range(0) == 0 ? platform::GraphicsMode : platform::TextMode;
-  picture::RgbImage source;
-  picture::renderRefresh(screens.refresh(mode), source);
-  const picture::ImageSize size{1280, 960};
-  picture::RgbImage out;
-  std::vector<std::uint8_t> copy(size.width * size.height * 3);
-  std::vector<std::uint8_t> copied(copy.size());
-  double scaling = 0;
+  std::vector<std::uint8_t> copy(bytes);
+  std::vector<std::uint8_t> copied(bytes);
+  double working = 0;
   double copying = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
-    picture::scaleSharp(source, size, out);
-    benchmark::DoNotOptimize(out.rgb.data());
+    work();
     benchmark::ClobberMemory();
-    const auto scaled = Clock::now();
+    const auto worked = Clock::now();
     std::memcpy(copied.data(), copy.data(), copy.size());
     benchmark::DoNotOptimize(copied.data());
     benchmark::ClobberMemory();
     const auto end = Clock::now();
-    scaling += std::chrono::duration<double>(scaled - start).count();
-    copying += std::chrono::duration<double>(end - scaled).count();
+    working += std::chrono::duration<double>(worked - start).count();
+    copying += std::chrono::duration<double>(end - worked).count();
   }
-  state.counters["x copy"] = copying > 0 ? scaling / copying : 0;
-  state.SetLabel(mode == platform::GraphicsMode ? "320 x 200 to 1280 x 960"
-                                                : "720 x 400 to 1280 x 960");
+  state.counters["x copy"] = copying > 0 ? working / copying : 0;
+}
+
+// The sharp 4:3 growth of scaled PNGs and the window, read against a plain copy of the same
+// output bytes. range(0): 0 the 256-colour mode's 320 x 200, 1 the text mode's 720 x 400; both
+// grown to 1280 x 960.
+void BM_Picture_ScaleSharp(benchmark::State& state) {
+  const std::uint8_t mode = state.range(0) == 0 ? platform::GraphicsMode : platform::TextMode;
+  const picture::RgbImage source = picture::renderRefresh(Screens().refresh(mode));
+  const picture::ImageSize size{1280, 960};
+  picture::RgbImage out;
+  againstCopy(state, size.width * size.height * 3, [&] {
+    picture::scaleSharp(source, size, out);
+    benchmark::DoNotOptimize(out.rgb.data());
+  });
+  state.SetLabel(growthLabel(mode));
 }
 BENCHMARK(BM_Picture_ScaleSharp)->Arg(0)->Arg(1);
+
+// The video's frame of a refresh at 1280 x 960 (BT.709 4:2:0, 1.8 MB) from its 320 x 200 or
+// 720 x 400 picture, read against a plain copy of the frame's bytes.
+void BM_Picture_VideoFrame(benchmark::State& state) {
+  const std::uint8_t mode = state.range(0) == 0 ? platform::GraphicsMode : platform::TextMode;
+  const picture::RgbImage source = picture::renderRefresh(Screens().refresh(mode));
+  const picture::ImageSize size{1280, 960};
+  std::vector<std::uint8_t> frame;
+  picture::sharpVideoFrame(source, size, frame);
+  againstCopy(state, frame.size(), [&] {
+    picture::sharpVideoFrame(source, size, frame);
+    benchmark::DoNotOptimize(frame.data());
+  });
+  state.SetLabel(growthLabel(mode));
+}
+BENCHMARK(BM_Picture_VideoFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

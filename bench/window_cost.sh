@@ -6,6 +6,9 @@
 # rounds repeat.
 # Usage: window_cost.sh MINIMAL_WINDOW INTRO [INTRO...] [-- ROUNDS]
 #   e.g. bench/window_cost.sh build/default/bench/minimal_window build/default/src/frame/intro
+# An INTRO may start with VAR=VALUE: to run it with that in its environment, e.g. both looks:
+#   bench/window_cost.sh build/default/bench/minimal_window build/default/src/frame/intro \
+#     INTRO_LOOK=crt:build/default/src/frame/intro
 set -u
 programs=()
 rounds=3
@@ -47,7 +50,12 @@ unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 measure() {
   local program=$1
   shift
-  INTRO_COUNT_PRESENTS=1 env "$@" /usr/bin/time -f "%P" -o "$work/time" \
+  local own=()
+  if [[ "$program" == *=*:* ]]; then
+    own=("${program%%:*}")
+    program=${program#*:}
+  fi
+  INTRO_COUNT_PRESENTS=1 env "$@" "${own[@]}" /usr/bin/time -f "%P" -o "$work/time" \
     timeout -s TERM 10 "$program" >/dev/null 2>"$work/stderr"
   local cpu presented
   cpu=$(tr -d '%' <"$work/time" | tail -n 1)

@@ -196,3 +196,97 @@ TEST(CrtLook, FillsEveryRequestedSizeAndTheTextMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a over the picture's bytes.
+std::uint64_t digest(const std::vector<std::uint8_t>& bytes) {
+  std::uint64_t d = 0xcbf29ce484222325ULL;
+  for (const std::uint8_t byte : bytes) d = (d ^ byte) * 0x100000001b3ULL;
+  return d;
+}
+
+// Busy synthetic refreshes of both modes, so that every step of the look shows in the bytes.
+struct Busy {
+  Busy() {
+    std::mt19937 random(7);
+    for (auto& pixel : pixels) pixel = static_cast<std::uint8_t>(random());
+    for (auto& component : palette) component = static_cast<std::uint8_t>(random() % 64);
+    // Flat areas and edges too, where the beam's profile and the glow show most.
+    for (std::size_t y = 40; y < 90; ++y) {
+      std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * platform::ScreenWidth + 60), 100,
+                  std::uint8_t{255});
+    }
+    palette[255 * 3] = palette[255 * 3 + 1] = palette[255 * 3 + 2] = 63;
+    for (std::size_t i = 0; i < cells.size(); i += 2) {
+      cells[i] = static_cast<std::uint8_t>(32 + random() % 95);
+      cells[i + 1] = static_cast<std::uint8_t>(random());
+    }
+  }
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(platform::ScreenBytes);
+  std::vector<std::uint8_t> cells = std::vector<std::uint8_t>(vga::TextCellBytes);
+  platform::Palette palette{};
+};
+
+// The look's exact bytes, pinned: a faster way to draw it must draw the same picture, in every
+// form a display takes, with any number of threads, and after the look has been moved.
+TEST(CrtLook, DrawsThePinnedBytesOfBusyRefreshes) {
+  struct Case {
+    std::uint8_t mode;
+    ImageSize size;
+    std::uint64_t rgb;   // RGB24
+    std::uint64_t argb;  // 32-bit ARGB, as the window takes it
+    std::uint64_t rgba;  // ... and RGBA, as the page does
+  };
+  const std::vector<Case> cases = {
+      {platform::GraphicsMode,
+       {640, 480},
+       0x0d217521d8808b2dULL,
+       0xe4ea81df7e5d487dULL,
+       0x321af1872ce8c4b9ULL},
+      {platform::GraphicsMode,
+       {1280, 960},
+       0xc8e078b0bd3f5832ULL,
+       0x21e03e2de3f25c88ULL,
+       0x48e6cca597e5f988ULL},
+      {platform::GraphicsMode,
+       {1366, 1025},
+       0x038f8573924e27edULL,
+       0x83950a5ebcd623c1ULL,
+       0xcf74b4cc012f8af5ULL},
+      {platform::TextMode,
+       {1280, 960},
+       0x4d9c2a57a739ee20ULL,
+       0x477babe5b6b87914ULL,
+       0x56f0525f08980740ULL},
+      {platform::TextMode,
+       {1600, 1200},
+       0x12667ac4b151accfULL,
+       0x7babd25977ecb5bbULL,
+       0xbceb34b585079123ULL},
+  };
+  const Busy busy;
+  for (const Case& c : cases) {
+    const platform::Refresh refresh{
+        1, c.mode, c.mode == platform::GraphicsMode ? busy.pixels : busy.cells, busy.palette};
+    for (const unsigned threads : {1U, 3U}) {
+      SCOPED_TRACE(std::string(c.mode == platform::GraphicsMode ? "graphics " : "text ") +
+                   std::to_string(c.size.width) + " x " + std::to_string(c.size.height) + ", " +
+                   std::to_string(threads) + " threads");
+      CrtLook look(c.size, {}, threads);
+      RgbImage rgb;
+      look.render(refresh, rgb);
+      std::vector<std::uint8_t> argb(c.size.width * c.size.height * 4);
+      std::vector<std::uint8_t> rgba(argb.size());
+      look.render(refresh, {argb.data(), c.size.width * 4, false, picture::PixelFormat::Argb});
+      // A look moved elsewhere (as an owner's optional is reassigned) draws with its threads.
+      CrtLook moved = std::move(look);
+      moved.render(refresh, {rgba.data(), c.size.width * 4, false, picture::PixelFormat::Rgba});
+      EXPECT_EQ(digest(rgb.rgb), c.rgb);
+      EXPECT_EQ(digest(argb), c.argb);
+      EXPECT_EQ(digest(rgba), c.rgba);
+    }
+  }
+}
+
+}  // namespace

@@ -440,4 +440,77 @@ TEST(VideoFrame, IsBt709StudioRangeWithChromaOfEachTwoByTwoBlock) {
             (std::vector<std::uint8_t>{16, 235, 16, 235, 16, 235, 16, 235, 128, 128, 128, 128}));
 }
 
+// The conversion as written down: BT.709 weights in 1/65,536, each pixel and each 2 x 2 block
+// on its own.
+std::vector<std::uint8_t> plainVideoFrame(const RgbImage& image) {
+  auto fixed = [](double v) { return static_cast<std::int32_t>(v * 65536 + (v < 0 ? -0.5 : 0.5)); };
+  const double kr = 0.2126;
+  const double kb = 0.0722;
+  const double kg = 1 - kr - kb;
+  const std::int32_t y[3] = {fixed(219.0 / 255 * kr), fixed(219.0 / 255 * kg),
+                             fixed(219.0 / 255 * kb)};
+  const std::int32_t u[3] = {fixed(-224.0 / 255 * kr / (2 * (1 - kb))),
+                             fixed(-224.0 / 255 * kg / (2 * (1 - kb))), fixed(224.0 / 255 / 2)};
+  const std::int32_t v[3] = {fixed(224.0 / 255 / 2), fixed(-224.0 / 255 * kg / (2 * (1 - kr))),
+                             fixed(-224.0 / 255 * kb / (2 * (1 - kr)))};
+  const std::size_t w = image.width;
+  const std::size_t h = image.height;
+  std::vector<std::uint8_t> frame;
+  for (std::size_t i = 0; i < w * h; ++i) {
+    const std::uint8_t* p = image.rgb.data() + i * 3;
+    frame.push_back(
+        static_cast<std::uint8_t>(16 + ((y[0] * p[0] + y[1] * p[1] + y[2] * p[2] + 32768) >> 16)));
+  }
+  std::vector<std::uint8_t> cr;
+  for (std::size_t row = 0; row + 1 < h; row += 2) {
+    for (std::size_t x = 0; x + 1 < w; x += 2) {
+      std::int32_t sum[3] = {};
+      for (std::size_t c = 0; c < 3; ++c) {
+        for (std::size_t k :
+             {row * w + x, row * w + x + 1, (row + 1) * w + x, (row + 1) * w + x + 1})
+          sum[c] += image.rgb[k * 3 + c];
+      }
+      frame.push_back(static_cast<std::uint8_t>(
+          128 + ((u[0] * sum[0] + u[1] * sum[1] + u[2] * sum[2] + (1 << 17)) >> 18)));
+      cr.push_back(static_cast<std::uint8_t>(
+          128 + ((v[0] * sum[0] + v[1] * sum[1] + v[2] * sum[2] + (1 << 17)) >> 18)));
+    }
+  }
+  frame.insert(frame.end(), cr.begin(), cr.end());
+  return frame;
+}
+
+// Several pixels at a time in planes, at widths that are and are not whole numbers of vectors.
+TEST(VideoFrame, MatchesItsPlainDefinitionAtEverySize) {
+  const std::vector<ImageSize> sizes = {{1280, 960}, {720, 540}, {2, 2}, {3, 3},
+                                        {10, 6},     {18, 7},    {1, 1}, {0, 0}};
+  for (const ImageSize size : sizes) {
+    const RgbImage image = randomImage(size.width, size.height, 13);
+    std::vector<std::uint8_t> frame;
+    picture::toVideoFrame(image, frame);
+    ASSERT_EQ(frame, plainVideoFrame(image)) << size.width << " x " << size.height;
+  }
+}
+
+// The video's frames are made without the grown picture where they can be; they must be the
+// grown picture's frames, byte for byte, at the sizes the outputs use and at awkward ones.
+TEST(VideoFrame, OfTheSharpStretchIsTheFrameOfTheGrownPicture) {
+  const std::vector<std::pair<ImageSize, ImageSize>> cases = {
+      {{320, 200}, {1280, 960}},  {{720, 400}, {1280, 960}},  {{320, 200}, {320, 240}},
+      {{320, 200}, {960, 720}},   {{320, 200}, {1600, 1200}}, {{320, 200}, {640, 400}},
+      {{720, 400}, {2880, 2160}}, {{320, 200}, {3840, 2880}}, {{7, 5}, {21, 17}},
+      {{7, 5}, {22, 16}},         {{3, 3}, {4, 4}},           {{1, 1}, {5, 7}},
+      {{5, 2}, {15, 2}},          {{4, 3}, {4, 3}},           {{2, 2}, {1, 1}},
+  };
+  for (const auto& [from, to] : cases) {
+    const RgbImage source = randomImage(from.width, from.height, 11);
+    std::vector<std::uint8_t> expected;
+    picture::toVideoFrame(picture::scaleSharp(source, to), expected);
+    std::vector<std::uint8_t> frame(3, 0xAB);  // storage of another size is reused
+    picture::sharpVideoFrame(source, to, frame);
+    ASSERT_EQ(frame, expected) << from.width << "x" << from.height << " to " << to.width << "x"
+                               << to.height;
+  }
+}
+
 }  // namespace

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 // The loops over every output value run twice as wide where the processor has AVX2; without
@@ -111,7 +116,95 @@ CRT_WIDE_LOOP void accumulate(const float* __restrict line, float a0, float a1, 
   }
 }
 
+// 32-bit pixels from the planes' steps, their bytes shifted into place: one small table, which
+// stays in the nearest cache.
+void pack(const std::int32_t* __restrict red, const std::int32_t* __restrict green,
+          const std::int32_t* __restrict blue, const std::uint8_t* __restrict encode,
+          unsigned redShift, unsigned blueShift, std::size_t width, std::uint8_t* __restrict out) {
+  for (std::size_t x = 0; x < width; ++x) {
+    const std::uint32_t p = 0xFF000000U | std::uint32_t{encode[red[x]]} << redShift |
+                            std::uint32_t{encode[green[x]]} << 8 |
+                            std::uint32_t{encode[blue[x]]} << blueShift;
+    std::memcpy(out + x * 4, &p, 4);
+  }
+}
+
 }  // namespace
+
+// Threads that wait for a job, all run it at once beside the caller, and wait again: made once,
+// as a thread's start costs a good part of a picture.
+class CrtLook::Team {
+ public:
+  explicit Team(std::size_t helpers) {
+    threads_.reserve(helpers);
+    try {
+      for (std::size_t i = 0; i < helpers; ++i) threads_.emplace_back([this, i] { work(i + 1); });
+    } catch (...) {
+      // A thread that cannot start: those that did are stopped before the error goes on.
+      stop();
+      throw;
+    }
+  }
+  Team(const Team&) = delete;
+  Team& operator=(const Team&) = delete;
+  ~Team() { stop(); }
+
+  // job(member) on every helper (members 1 and up) and on the caller (member 0); returns when
+  // all have returned.
+  void run(const std::function<void(std::size_t)>& job) {
+    {
+      const std::lock_guard lock(mutex_);
+      job_ = &job;
+      ++round_;
+      pending_ = threads_.size();
+    }
+    wake_.notify_all();
+    job(0);
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return pending_ == 0; });
+    job_ = nullptr;
+  }
+
+ private:
+  void stop() {
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+  void work(std::size_t member) {
+    std::uint64_t seen = 0;
+    for (;;) {
+      const std::function<void(std::size_t)>* job = nullptr;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
+        if (stopping_) return;
+        seen = round_;
+        job = job_;
+      }
+      (*job)(member);
+      const std::lock_guard lock(mutex_);
+      if (--pending_ == 0) done_.notify_one();
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  const std::function<void(std::size_t)>* job_ = nullptr;
+  std::uint64_t round_ = 0;
+  std::size_t pending_ = 0;
+  bool stopping_ = false;
+};
+
+CrtLook::CrtLook(CrtLook&&) noexcept = default;
+CrtLook& CrtLook::operator=(CrtLook&&) noexcept = default;
+CrtLook::~CrtLook() = default;
 
 CrtLook::CrtLook(ImageSize output, CrtParameters parameters, unsigned threads)
     : size_(output), parameters_(parameters) {
@@ -130,26 +223,34 @@ CrtLook::CrtLook(ImageSize output, CrtParameters parameters, unsigned threads)
         std::lround(linearToSrgb(static_cast<double>(i) / EncodeSteps) * 255));
   }
 
+  for (std::size_t v = 0; v < dacLinear_.size(); ++v) {
+    dacLinear_[v] =
+        static_cast<float>(srgbToLinear(dacToByte(static_cast<std::uint8_t>(v)) / 255.0));
+  }
+
   const std::size_t count =
       std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(1, size_.height));
   const std::size_t span = std::max(graphicsRows_.span, textRows_.span);
-  bands_.resize(count);
-  for (std::size_t b = 0; b < count; ++b) {
-    Band& band = bands_[b];
-    band.firstRow = size_.height * b / count;
-    band.endRow = size_.height * (b + 1) / count;
-    band.lines.resize(span * size_.width * 3);
-    band.lineRow.assign(span, -1);
-    band.sum.resize(size_.width * 3);
-    band.index.resize(size_.width * 3);
+  workers_.resize(count);
+  for (Worker& worker : workers_) {
+    worker.lines.resize(span * size_.width * 3);
+    worker.lineRow.assign(span, -1);
+    worker.glow.resize(2 * size_.width * 3);
+    worker.sum.resize(size_.width * 3);
+    worker.index.resize(size_.width * 3);
   }
+  // A few pieces a thread, so that one slowed by other work delays the picture little; each
+  // piece starts its lines afresh.
+  chunkRows_ = count == 1 ? std::max<std::size_t>(1, size_.height)
+                          : std::max<std::size_t>(8, (size_.height + 4 * count - 1) / (4 * count));
+  if (count > 1) team_ = std::make_unique<Team>(count - 1);
   stripes_.resize(size_.width * 3);
   for (std::size_t x = 0; x < size_.width; ++x) {
-    for (std::size_t c = 0; c < 3; ++c) stripes_[x * 3 + c] = x % 3 == c ? 2.0F : -1.0F;
+    for (std::size_t c = 0; c < 3; ++c) stripes_[c * size_.width + x] = x % 3 == c ? 2.0F : -1.0F;
   }
 
   linear_.resize(platform::PaletteEntries * 3);
-  glow_.resize(GlowRows * size_.width * 3);
+  glowCells_.resize(GlowRows * GlowColumns * 3);
   glowRow_.resize(size_.height);
   glowWeight_.resize(size_.height);
   glowColumn_.resize(size_.width);
@@ -266,19 +367,20 @@ void CrtLook::buildRows(Rows& rows, std::size_t sourceHeight) const {
     }
   }
   rows.begin[height] = static_cast<std::uint32_t>(rows.taps.size());
-  // Bands step through rows in order; one slot more keeps the next output row's first line.
+  // A thread steps through rows in order; one slot more keeps the next output row's first line.
   rows.span += 1;
 }
 
-const float* CrtLook::line(Band& band, const Columns& columns, std::size_t sourceRow) {
-  const std::size_t slot = sourceRow % band.lineRow.size();
-  float* out = band.lines.data() + slot * size_.width * 3;
-  if (band.lineRow[slot] == static_cast<std::int64_t>(sourceRow)) return out;
-  band.lineRow[slot] = static_cast<std::int64_t>(sourceRow);
+const float* CrtLook::line(Worker& worker, const Columns& columns, std::size_t sourceRow) {
+  const std::size_t slot = sourceRow % worker.lineRow.size();
+  const std::size_t width = size_.width;
+  float* out = worker.lines.data() + slot * width * 3;
+  if (worker.lineRow[slot] == static_cast<std::int64_t>(sourceRow)) return out;
+  worker.lineRow[slot] = static_cast<std::int64_t>(sourceRow);
   const std::uint8_t* src = indexed_.pixels.data() + sourceRow * columns.sourceWidth;
   const float* lin = linear_.data();
   const std::size_t taps = columns.taps;
-  for (std::size_t x = 0; x < size_.width; ++x) {
+  for (std::size_t x = 0; x < width; ++x) {
     const std::uint8_t* s = src + columns.first[x];
     const float* w = columns.weights.data() + x * taps;
     float r = 0, g = 0, b = 0;
@@ -288,9 +390,9 @@ const float* CrtLook::line(Band& band, const Columns& columns, std::size_t sourc
       g += w[k] * colour[1];
       b += w[k] * colour[2];
     }
-    out[x * 3] = r;
-    out[x * 3 + 1] = g;
-    out[x * 3 + 2] = b;
+    out[x] = r;
+    out[width + x] = g;
+    out[2 * width + x] = b;
   }
   return out;
 }
@@ -299,7 +401,8 @@ void CrtLook::prepareGlow() {
   // Each cell is the mean light of the source pixels it covers.
   const std::size_t sw = indexed_.width;
   const std::size_t sh = indexed_.height;
-  std::vector<float> cells(GlowRows * GlowColumns * 3, 0.0F);
+  std::vector<float>& cells = glowCells_;
+  std::fill(cells.begin(), cells.end(), 0.0F);
   const std::size_t cw = sw / GlowColumns;
   const std::size_t ch = sh / GlowRows;
   for (std::size_t y = 0; y < GlowRows * ch; ++y) {
@@ -348,52 +451,65 @@ void CrtLook::prepareGlow() {
   };
   spread(cells, GlowColumns, 3, GlowRows, GlowColumns * 3);
   spread(cells, GlowRows, GlowColumns * 3, GlowColumns, 3);
-
-  // Across the output's columns, between cell centres.
-  for (std::size_t row = 0; row < GlowRows; ++row) {
-    const float* cell = cells.data() + row * GlowColumns * 3;
-    float* out = glow_.data() + row * size_.width * 3;
-    for (std::size_t x = 0; x < size_.width; ++x) {
-      const std::size_t left = glowColumn_[x];
-      const float w = glowColumnWeight_[x];
-      for (std::size_t c = 0; c < 3; ++c) {
-        out[x * 3 + c] = cell[left * 3 + c] * (1 - w) + cell[(left + 1) * 3 + c] * w;
-      }
-    }
-  }
 }
 
-void CrtLook::renderBand(Band& band, const Columns& columns, const Rows& rows, CrtTarget target) {
-  std::fill(band.lineRow.begin(), band.lineRow.end(), -1);
+const float* CrtLook::glowRow(Worker& worker, std::size_t row) {
+  const std::size_t slot = row % 2;
+  float* out = worker.glow.data() + slot * size_.width * 3;
+  if (worker.glowRow[slot] == static_cast<std::int64_t>(row)) return out;
+  worker.glowRow[slot] = static_cast<std::int64_t>(row);
+  // Across the output's columns, between cell centres.
+  const float* cell = glowCells_.data() + row * GlowColumns * 3;
+  for (std::size_t x = 0; x < size_.width; ++x) {
+    const std::size_t left = glowColumn_[x];
+    const float w = glowColumnWeight_[x];
+    for (std::size_t c = 0; c < 3; ++c) {
+      out[c * size_.width + x] = cell[left * 3 + c] * (1 - w) + cell[(left + 1) * 3 + c] * w;
+    }
+  }
+  return out;
+}
+
+void CrtLook::renderRows(Worker& worker, const Columns& columns, const Rows& rows, CrtTarget target,
+                         std::size_t firstRow, std::size_t endRow) {
   const std::size_t values = size_.width * 3;
   const auto bloom = static_cast<float>(parameters_.bloom);
   const auto depth = static_cast<float>(maskDepth_);
   const std::uint8_t* encode = encode_.data();
-  for (std::size_t y = band.firstRow; y < band.endRow; ++y) {
-    float* sum = band.sum.data();
+  for (std::size_t y = firstRow; y < endRow; ++y) {
+    float* sum = worker.sum.data();
     if (rows.begin[y] == rows.begin[y + 1]) std::fill(sum, sum + values, 0.0F);
     for (std::uint32_t t = rows.begin[y]; t < rows.begin[y + 1]; ++t) {
       const RowTap& tap = rows.taps[t];
-      accumulate(line(band, columns, tap.sourceRow), tap.a0, tap.a1, tap.a2, tap.a3, values,
+      accumulate(line(worker, columns, tap.sourceRow), tap.a0, tap.a1, tap.a2, tap.a3, values,
                  t == rows.begin[y], sum);
     }
-    const float* glow0 = glow_.data() + glowRow_[y] * values;
+    const float* glow0 = glowRow(worker, glowRow_[y]);
+    const float* glow1 = glowRow(worker, glowRow_[y] + 1);
     const float w = glowWeight_[y];
-    finishRow(sum, glow0, glow0 + values, stripes_.data(), 1 - bloom, bloom * (1 - w), bloom * w,
-              depth, values, band.index.data());
-    const std::int32_t* index = band.index.data();
+    finishRow(sum, glow0, glow1, stripes_.data(), 1 - bloom, bloom * (1 - w), bloom * w, depth,
+              values, worker.index.data());
+    const std::size_t width = size_.width;
+    const std::int32_t* red = worker.index.data();
+    const std::int32_t* green = red + width;
+    const std::int32_t* blue = green + width;
     std::uint8_t* dst = target.pixels + y * target.pitch;
     if (target.rgb24) {
-      for (std::size_t i = 0; i < values; ++i) dst[i] = encode[index[i]];
-    } else if (target.format == PixelFormat::Argb) {
-      for (std::size_t x = 0; x < size_.width; ++x, index += 3) {
-        const std::uint32_t p = 0xFF000000U | std::uint32_t{encode[index[0]]} << 16 |
-                                std::uint32_t{encode[index[1]]} << 8 | encode[index[2]];
-        std::memcpy(dst + x * 4, &p, 4);
+      for (std::size_t x = 0; x < width; ++x, dst += 3) {
+        dst[0] = encode[red[x]];
+        dst[1] = encode[green[x]];
+        dst[2] = encode[blue[x]];
       }
+      continue;
+    }
+    // ARGB is the value 0xAARRGGBB; RGBA is the bytes R G B A, the value 0xAABBGGRR where the
+    // machine stores the low byte first.
+    const bool argb = target.format == PixelFormat::Argb;
+    if (argb || std::endian::native == std::endian::little) {
+      pack(red, green, blue, encode, argb ? 16 : 0, argb ? 0 : 16, width, dst);
     } else {
-      for (std::size_t x = 0; x < size_.width; ++x, index += 3) {
-        const std::uint8_t p[4] = {encode[index[0]], encode[index[1]], encode[index[2]], 0xFF};
+      for (std::size_t x = 0; x < width; ++x) {
+        const std::uint8_t p[4] = {encode[red[x]], encode[green[x]], encode[blue[x]], 0xFF};
         std::memcpy(dst + x * 4, p, 4);
       }
     }
@@ -403,28 +519,29 @@ void CrtLook::renderBand(Band& band, const Columns& columns, const Rows& rows, C
 void CrtLook::render(const platform::Refresh& refresh, CrtTarget target) {
   if (size_.width == 0 || size_.height == 0) return;
   indexRefresh(refresh, indexed_);
-  const RgbTable rgb = rgbTable(refresh.palette);
-  for (std::size_t e = 0; e < rgb.size(); ++e) {
-    for (std::size_t c = 0; c < 3; ++c) {
-      linear_[e * 3 + c] = static_cast<float>(srgbToLinear(rgb[e][c] / 255.0));
-    }
-  }
+  for (std::size_t i = 0; i < linear_.size(); ++i)
+    linear_[i] = dacLinear_[refresh.palette[i] & 63U];
   prepareGlow();
   const bool graphics = refresh.mode == platform::GraphicsMode;
   const Columns& columns = graphics ? graphicsColumns_ : textColumns_;
   const Rows& rows = graphics ? graphicsRows_ : textRows_;
-  if (bands_.size() == 1) {
-    renderBand(bands_[0], columns, rows, target);
-    return;
+  for (Worker& worker : workers_) {
+    std::fill(worker.lineRow.begin(), worker.lineRow.end(), -1);
+    worker.glowRow = {-1, -1};
   }
-  std::vector<std::thread> helpers;
-  helpers.reserve(bands_.size() - 1);
-  for (std::size_t b = 1; b < bands_.size(); ++b) {
-    helpers.emplace_back(
-        [this, b, &columns, &rows, target] { renderBand(bands_[b], columns, rows, target); });
+  const std::size_t chunks = (size_.height + chunkRows_ - 1) / chunkRows_;
+  std::atomic<std::size_t> next{0};
+  const std::function<void(std::size_t)> job = [&](std::size_t member) {
+    for (std::size_t chunk = next++; chunk < chunks; chunk = next++) {
+      renderRows(workers_[member], columns, rows, target, chunk * chunkRows_,
+                 std::min(size_.height, (chunk + 1) * chunkRows_));
+    }
+  };
+  if (team_) {
+    team_->run(job);
+  } else {
+    job(0);
   }
-  renderBand(bands_[0], columns, rows, target);
-  for (std::thread& helper : helpers) helper.join();
 }
 
 void CrtLook::render(const platform::Refresh& refresh, RgbImage& out) {

@@ -6,8 +6,10 @@
 // as bright on average as the sharp one. Everything that depends only on the output size is
 // worked out once, when the look is made.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "picture/colour.hpp"
@@ -44,8 +46,12 @@ struct CrtTarget {
 
 class CrtLook {
  public:
-  // `threads` bands of rows are drawn at once (at least one).
+  // `threads` threads draw rows at once (at least one: the caller's); the others wait between
+  // pictures, for the look's lifetime.
   explicit CrtLook(ImageSize output, CrtParameters parameters = {}, unsigned threads = 1);
+  CrtLook(CrtLook&&) noexcept;
+  CrtLook& operator=(CrtLook&&) noexcept;
+  ~CrtLook();
 
   ImageSize size() const { return size_; }
 
@@ -78,20 +84,25 @@ class CrtLook {
     std::vector<RowTap> taps;
     std::size_t span = 1;  // the most source rows one output row reaches
   };
-  // What a band of output rows draws with.
-  struct Band {
-    std::size_t firstRow = 0;
-    std::size_t endRow = 0;
+  // What one thread draws rows with. Its caches are keyed by source row and glow row, so it
+  // may take any rows in any order. A row of light is three planes, red, green and blue, of
+  // size().width values each, so that every step runs along the row a vector at a time.
+  struct Worker {
     std::vector<float> lines;  // ring of horizontally resampled source rows, linear RGB
     std::vector<std::int64_t> lineRow;
+    std::vector<float> glow;  // two rows of the glow across the output's columns
+    std::array<std::int64_t, 2> glowRow{-1, -1};
     std::vector<float> sum;           // one output row, linear RGB
     std::vector<std::int32_t> index;  // ... as steps of the encoding table
   };
+  class Team;
 
   void buildColumns(Columns& columns, std::size_t sourceWidth) const;
   void buildRows(Rows& rows, std::size_t sourceHeight) const;
-  void renderBand(Band& band, const Columns& columns, const Rows& rows, CrtTarget target);
-  const float* line(Band& band, const Columns& columns, std::size_t sourceRow);
+  void renderRows(Worker& worker, const Columns& columns, const Rows& rows, CrtTarget target,
+                  std::size_t firstRow, std::size_t endRow);
+  const float* line(Worker& worker, const Columns& columns, std::size_t sourceRow);
+  const float* glowRow(Worker& worker, std::size_t row);
   void prepareGlow();
 
   ImageSize size_;
@@ -101,15 +112,19 @@ class CrtLook {
   Columns textColumns_;
   Rows graphicsRows_;
   Rows textRows_;
-  std::vector<Band> bands_;
-  std::vector<std::uint8_t> encode_;  // linear light in 1/4095 steps to 8-bit
-  std::vector<float> stripes_;        // the grille's share, +2 or -1, of every output value
+  std::vector<Worker> workers_;
+  std::unique_ptr<Team> team_;         // the threads beside the caller's
+  std::size_t chunkRows_ = 1;          // rows a thread takes at a time
+  std::vector<std::uint8_t> encode_;   // linear light in 1/4095 steps to 8-bit
+  std::array<float, 64> dacLinear_{};  // a DAC value's light
+  std::vector<float> stripes_;         // the grille's share, +2 or -1, of every output value
 
   // Per refresh.
   IndexedImage indexed_;
   std::vector<float> linear_;  // 256 x 3, the palette in linear light
-  // The glow at a coarse grid, resampled across the output's columns; coarse rows by output row.
-  std::vector<float> glow_;             // the grid's rows x size().width x 3
+  // The glow at a coarse grid, resampled across the output's columns as rows need it; coarse
+  // rows by output row.
+  std::vector<float> glowCells_;        // the grid's rows x columns x 3
   std::vector<std::uint32_t> glowRow_;  // the grid row above each output row, and the weight
   std::vector<float> glowWeight_;       // of the one below
   std::vector<std::uint32_t> glowColumn_;

@@ -5,19 +5,17 @@
 
 #include "picture/letterbox.hpp"
 
+// The blends run sixteen bytes at a time, twice that where the processor has AVX2.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
+#define SCALE_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#else
+#define SCALE_WIDE_LOOP
+#endif
+
 namespace picture {
-namespace {
 
-// One output column (or row) of the sharp stretch: the two source pixels it lies between and
-// the weight of the second, in 1/256.
-struct Tap {
-  std::size_t first;
-  std::size_t second;
-  std::uint32_t weight;
-};
-
-std::vector<Tap> sharpTaps(std::size_t source, std::size_t target) {
-  std::vector<Tap> taps(target);
+std::vector<SharpTap> sharpTaps(std::size_t source, std::size_t target) {
+  std::vector<SharpTap> taps(target);
   if (source == 0) return taps;
   const std::size_t factor = std::max<std::size_t>(1, target / source);
   const std::size_t grown = source * factor;
@@ -44,6 +42,8 @@ std::vector<Tap> sharpTaps(std::size_t source, std::size_t target) {
   return taps;
 }
 
+namespace {
+
 // Sixteen bytes at a time in 16-bit lanes: (a * (256 - w) + b * w + 128) / 256 stays below
 // 65,536, and a weight of 0 gives a exactly.
 using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
@@ -60,9 +60,11 @@ std::uint8_t blendByte(std::uint8_t a, std::uint8_t b, std::uint16_t weight) {
       static_cast<std::uint16_t>(a * (256 - weight) + b * weight + 128) >> 8);
 }
 
+}  // namespace
+
 // One weight for all bytes: the seam rows of the vertical stretch.
-void blend(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t weight, std::size_t bytes,
-           std::uint8_t* out) {
+SCALE_WIDE_LOOP void blendSharp(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t weight,
+                                std::size_t bytes, std::uint8_t* out) {
   const auto w = static_cast<std::uint16_t>(weight);
   const Lanes16 keep = Lanes16{} + static_cast<std::uint16_t>(256 - w);
   const Lanes16 wv = Lanes16{} + w;
@@ -76,9 +78,11 @@ void blend(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t weight, s
   for (; i < bytes; ++i) out[i] = blendByte(a[i], b[i], w);
 }
 
+namespace {
+
 // A weight for each byte: the horizontal stretch, whose seams fall between pixels.
-void blendEach(const std::uint8_t* a, const std::uint8_t* b, const std::uint16_t* weights,
-               std::size_t bytes, std::uint8_t* out) {
+SCALE_WIDE_LOOP void blendEach(const std::uint8_t* a, const std::uint8_t* b,
+                               const std::uint16_t* weights, std::size_t bytes, std::uint8_t* out) {
   std::size_t i = 0;
   for (; i + 16 <= bytes; i += 16) {
     Lanes16 wv;
@@ -98,15 +102,19 @@ class RowStretch {
   // Bytes past the row's end that a stretch may write: pixels are moved eight bytes at a time.
   static constexpr std::size_t Spare = 8;
 
-  explicit RowStretch(std::vector<Tap> columns) : columns_(std::move(columns)) {
+  explicit RowStretch(std::vector<SharpTap> columns) : columns_(std::move(columns)) {
     const std::size_t bytes = columns_.size() * 3;
-    for (const Tap& tap : columns_) blends_ = blends_ || tap.weight != 0;
+    for (const SharpTap& tap : columns_) blends_ = blends_ || tap.weight != 0;
     // Each source pixel repeated a whole number of times, as at 320 to 1280.
     if (!blends_ && !columns_.empty() && columns_.size() % (columns_.back().first + 1) == 0) {
       repeat_ = columns_.size() / (columns_.back().first + 1);
       for (std::size_t x = 0; x < columns_.size() && repeat_ != 0; ++x) {
         if (columns_[x].first != x / repeat_) repeat_ = 0;
       }
+    }
+    for (const SharpTap& tap : columns_) {
+      firstOffsets_.push_back(static_cast<std::uint32_t>(tap.first * 3));
+      secondOffsets_.push_back(static_cast<std::uint32_t>(tap.second * 3));
     }
     if (!blends_) return;
     first_.resize(bytes + Spare);
@@ -127,10 +135,10 @@ class RowStretch {
     if (repeat_ != 0) {
       repeat(padded_.data(), sourceWidth, dst);
     } else if (!blends_) {
-      gather(padded_.data(), &Tap::first, dst);
+      gather(padded_.data(), firstOffsets_, dst);
     } else {
-      gather(padded_.data(), &Tap::first, first_.data());
-      gather(padded_.data(), &Tap::second, second_.data());
+      gather(padded_.data(), firstOffsets_, first_.data());
+      gather(padded_.data(), secondOffsets_, second_.data());
       blendEach(first_.data(), second_.data(), weights_.data(), weights_.size(), dst);
     }
   }
@@ -139,23 +147,39 @@ class RowStretch {
   // Two copies of the pixel in one eight-byte move, each move's last two bytes overwritten by
   // the next.
   void repeat(const std::uint8_t* src, std::size_t pixels, std::uint8_t* dst) const {
+    // Held here, as every store through dst might otherwise have changed it.
+    const std::size_t factor = repeat_;
     for (std::size_t i = 0; i < pixels; ++i) {
+      // Four bytes read and one dropped: a three-byte read goes through memory in parts, and
+      // the whole read after them waits.
       std::uint32_t pixel = 0;
-      std::memcpy(&pixel, src + i * 3, 3);
+      std::memcpy(&pixel, src + i * 3, 4);
+      pixel &= 0xFFFFFFU;
       const std::uint64_t pair = pixel | (std::uint64_t{pixel} << 24);
-      for (std::size_t k = 0; k < repeat_; k += 2, dst += 6) std::memcpy(dst, &pair, 8);
-      if (repeat_ % 2 != 0) dst -= 3;
+      for (std::size_t k = 0; k < factor; k += 2, dst += 6) std::memcpy(dst, &pair, 8);
+      if (factor % 2 != 0) dst -= 3;
     }
   }
 
-  void gather(const std::uint8_t* src, std::size_t Tap::*which, std::uint8_t* dst) const {
-    for (const Tap& tap : columns_) {
-      std::memcpy(dst, src + tap.*which * 3, 4);
-      dst += 3;
+  // Two pixels a move: one eight-byte store where two four-byte ones would overlap.
+  static void gather(const std::uint8_t* src, const std::vector<std::uint32_t>& offsets,
+                     std::uint8_t* dst) {
+    const std::size_t n = offsets.size();
+    std::size_t x = 0;
+    for (; x + 2 <= n; x += 2, dst += 6) {
+      std::uint32_t a = 0;
+      std::uint32_t b = 0;
+      std::memcpy(&a, src + offsets[x], 4);
+      std::memcpy(&b, src + offsets[x + 1], 4);
+      const std::uint64_t two = (a & 0xFFFFFFU) | (std::uint64_t{b} << 24);
+      std::memcpy(dst, &two, 8);
     }
+    for (; x < n; ++x, dst += 3) std::memcpy(dst, src + offsets[x], 4);
   }
 
-  std::vector<Tap> columns_;
+  std::vector<SharpTap> columns_;
+  std::vector<std::uint32_t> firstOffsets_;  // each column's source pixels, in bytes
+  std::vector<std::uint32_t> secondOffsets_;
   bool blends_ = false;
   std::size_t repeat_ = 0;  // the whole factor, where every column is a copy
   std::vector<std::uint8_t> first_;
@@ -185,7 +209,7 @@ void scaleSharp(const RgbImage& source, ImageSize size, RgbImage& out) {
     return;
   }
   RowStretch stretchRow(sharpTaps(source.width, size.width));
-  const std::vector<Tap> rows = sharpTaps(source.height, size.height);
+  const std::vector<SharpTap> rows = sharpTaps(source.height, size.height);
   const std::size_t rowBytes = size.width * 3;
 
   // Source rows stretched across; each output row needs at most two of them, and they come in
@@ -208,14 +232,14 @@ void scaleSharp(const RgbImage& source, ImageSize size, RgbImage& out) {
   };
 
   for (std::size_t y = 0; y < size.height; ++y) {
-    const Tap& tap = rows[y];
+    const SharpTap& tap = rows[y];
     std::uint8_t* dst = out.rgb.data() + y * rowBytes;
     if (tap.weight == 0) {
       std::memcpy(dst, stretchedRow(tap.first), rowBytes);
     } else {
       const std::uint8_t* a = stretchedRow(tap.first);
       const std::uint8_t* b = stretchedRow(tap.second);
-      blend(a, b, tap.weight, rowBytes, dst);
+      blendSharp(a, b, tap.weight, rowBytes, dst);
     }
   }
 }

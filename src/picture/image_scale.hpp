@@ -30,6 +30,20 @@ ImageSize screenSize(std::size_t scale, Aspect aspect);
 void scaleSharp(const RgbImage& source, ImageSize size, RgbImage& out);
 RgbImage scaleSharp(const RgbImage& source, ImageSize size);
 
+// One output column (or row) of the sharp stretch from `source` pixels to `target`: the two
+// source pixels it lies between and the weight of the second, in 1/256 (0: a copy of the first).
+struct SharpTap {
+  std::size_t first;
+  std::size_t second;
+  std::uint32_t weight;
+};
+std::vector<SharpTap> sharpTaps(std::size_t source, std::size_t target);
+
+// The seams' blend of two rows of bytes with the second's weight in 1/256, as the sharp
+// stretch draws them: (a (256 - w) + b w + 128) / 256.
+void blendSharp(const std::uint8_t* a, const std::uint8_t* b, std::uint32_t weight,
+                std::size_t bytes, std::uint8_t* out);
+
 // Nearest-neighbour stretch of an indexed picture to `size`: keeps its colours exact, for
 // outputs with a palette. `pixels` holds source.width * source.height bytes; reuses out.
 void scaleNearest(std::span<const std::uint8_t> pixels, ImageSize source, ImageSize size,

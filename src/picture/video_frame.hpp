@@ -14,4 +14,9 @@ namespace picture {
 // Reuses out's storage.
 void toVideoFrame(const RgbImage& image, std::vector<std::uint8_t>& out);
 
+// The same bytes as toVideoFrame(scaleSharp(source, size)), without drawing the grown picture
+// where the stretch across repeats whole pixels (320 to 1280, say): each row is then converted
+// once per source pixel and the results repeated, and rows that repeat are copied.
+void sharpVideoFrame(const RgbImage& source, ImageSize size, std::vector<std::uint8_t>& out);
+
 }  // namespace picture

@@ -9,7 +9,6 @@
 
 #include "descriptor_io.hpp"
 #include "failure.hpp"
-#include "picture/image_scale.hpp"
 #include "picture/video_frame.hpp"
 #include "signal_watch.hpp"
 
@@ -134,13 +133,20 @@ void VideoOutput::encoderStopped(const std::string& what) {
                         : ": " + message));
 }
 
+VideoOutput::Frame VideoOutput::spareFrame() {
+  if (spare_.empty()) return {};
+  Frame frame = std::move(spare_.back());
+  spare_.pop_back();
+  return frame;
+}
+
 void VideoOutput::refresh(const platform::Refresh& refresh) {
+  Frame frame = spareFrame();
   if (crt_) {
-    crt_->render(refresh, crtFrame_);
-    queue_.push_back(pool_.submit([grown = crtFrame_] {
-      std::vector<std::uint8_t> frame;
-      picture::toVideoFrame(grown, frame);
-      return frame;
+    crt_->render(refresh, frame.picture);
+    queue_.push_back(pool_.submit([frame = std::move(frame)]() mutable {
+      picture::toVideoFrame(frame.picture, frame.yuv);
+      return std::move(frame);
     }));
     while (queue_.size() > 2 * pool_.jobs()) writeQueued();
     return;
@@ -148,28 +154,26 @@ void VideoOutput::refresh(const platform::Refresh& refresh) {
   // The refresh's bytes are the display's, valid only during this call: the job keeps a copy.
   auto pixels =
       std::make_shared<std::vector<std::uint8_t>>(refresh.pixels.begin(), refresh.pixels.end());
-  queue_.push_back(pool_.submit([pixels, number = refresh.number, mode = refresh.mode,
-                                 palette = refresh.palette, size = size_] {
-    picture::RgbImage picture;
-    picture::RgbImage grown;
-    std::vector<std::uint8_t> frame;
-    picture::renderRefresh(platform::Refresh{number, mode, *pixels, palette}, picture);
-    picture::scaleSharp(picture, size, grown);
-    picture::toVideoFrame(grown, frame);
-    return frame;
-  }));
+  queue_.push_back(
+      pool_.submit([pixels, number = refresh.number, mode = refresh.mode, palette = refresh.palette,
+                    size = size_, frame = std::move(frame)]() mutable {
+        picture::renderRefresh(platform::Refresh{number, mode, *pixels, palette}, frame.picture);
+        picture::sharpVideoFrame(frame.picture, size, frame.yuv);
+        return std::move(frame);
+      }));
   while (queue_.size() > 2 * pool_.jobs()) writeQueued();
 }
 
 void VideoOutput::writeQueued() {
-  const std::vector<std::uint8_t> frame = queue_.front().get();
+  Frame frame = queue_.front().get();
   queue_.pop_front();
-  const int error = writeAll(pipe_.get(), frame.data(), frame.size(), &signals_, limit_);
+  const int error = writeAll(pipe_.get(), frame.yuv.data(), frame.yuv.size(), &signals_, limit_);
   if (error == ETIMEDOUT) {
     encoder_->stop();
     fail(file_.label() + ": ffmpeg took no frame for " + inSeconds(limit_) + " and was stopped");
   }
   if (error != 0) encoderStopped("ended before the last frame");
+  spare_.push_back(std::move(frame));
 }
 
 void VideoOutput::finish(std::uint64_t /*refreshes*/) {

@@ -1,7 +1,7 @@
 #pragma once
-// A video at 70 frames a second, encoded by the system's ffmpeg, which reads raw RGB frames
-// from a pipe, already in its colour form. No shell lies between: the file name reaches ffmpeg as
-// one argument.
+// A video at 70 frames a second, encoded by the system's ffmpeg, which reads raw frames from a
+// pipe, already in its colour form (BT.709 4:2:0). No shell lies between: the file name reaches
+// ffmpeg as one argument.
 
 #include <chrono>
 #include <cstdio>
@@ -52,8 +52,14 @@ class VideoOutput final : public Output {
   // Why the encoder stopped early, after it has been waited for.
   [[noreturn]] void encoderStopped(const std::string& what);
   std::string encoderMessage() const;
+  // What a job draws with and into; its storage goes from one frame to a later one.
+  struct Frame {
+    picture::RgbImage picture;      // the refresh drawn, or the crt look's picture
+    std::vector<std::uint8_t> yuv;  // what the encoder gets
+  };
   // Sends the oldest frame drawn to the encoder.
   void writeQueued();
+  Frame spareFrame();
 
   OutputFile& file_;
   SignalWatch& signals_;
@@ -63,9 +69,9 @@ class VideoOutput final : public Output {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> log_;  // ffmpeg's standard error
   UniqueFd pipe_;
   std::optional<ChildProcess> encoder_;
-  std::deque<std::future<std::vector<std::uint8_t>>> queue_;
+  std::deque<std::future<Frame>> queue_;
+  std::vector<Frame> spare_;             // frames sent, kept for their storage
   std::optional<picture::CrtLook> crt_;  // draws with threads of its own, here
-  picture::RgbImage crtFrame_;
 };
 
 }  // namespace record
