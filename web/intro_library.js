@@ -7,6 +7,9 @@ mergeInto(LibraryManager.library, {
   intro_page_present_look: function (rgba, width, height) {
     Module.page.presentLook(HEAPU8, rgba, width, height);
   },
+  intro_page_offer_look: function (pixels, count, palette, mode, number) {
+    return Module.page.offerLook(HEAPU8, pixels, count, palette, mode, number >>> 0) ? 1 : 0;
+  },
   intro_page_refresh_shown: function (number, mode) {
     Module.page.refreshShown(number >>> 0, mode);
   },

@@ -935,14 +935,20 @@ async function measure(browser, base) {
     const figures = await page.evaluate(async () => {
       const canvas = document.getElementById('canvas');
       const pictures = () => (window.intro.look === 'crt' ? window.intro.lookPictures : window.intro.pictures);
+      let frames = 0, counting = true;
+      const frame = () => { ++frames; if (counting) requestAnimationFrame(frame); };
+      requestAnimationFrame(frame);
       const start = [window.intro.refresh, pictures(), performance.now()];
       await new Promise((resolve) => setTimeout(resolve, 5000));
+      counting = false;
       const seconds = (performance.now() - start[2]) / 1000;
       return { canvas: [canvas.width, canvas.height], refreshes: (window.intro.refresh - start[0]) / seconds,
-        pictures: (pictures() - start[1]) / seconds };
+        pictures: (pictures() - start[1]) / seconds, frames: frames / seconds,
+        by: window.intro.look === 'crt' ? `${window.intro.lookBy}, ${window.intro.lookWorkers} workers` : '' };
     });
     console.log(`${test.name}: canvas ${figures.canvas.join(' x ')}, ${figures.refreshes.toFixed(1)} refreshes ` +
-      `and ${figures.pictures.toFixed(1)} pictures a second`);
+      `and ${figures.pictures.toFixed(1)} pictures a second (${figures.frames.toFixed(1)} browser frames a second` +
+      `${figures.by ? '; drawn by ' + figures.by : ''})`);
     await close();
   }
   // Going back a minute: the replay of 4,200 refreshes from the start.

@@ -54,8 +54,10 @@ void WebDisplay::reportFailure(std::string_view message) {
 void WebDisplay::serviceRequests() {
   if (keptPixels_.empty()) return;
   if (intro_page_take_redraw() != 0) {
-    draw(kept());
+    // Drawn here rather than offered, so a new look or size shows at once and exactly.
+    drawSharp(kept());
     if (intro_page_look() == 1) drawLook(kept());
+    lookStale_ = false;
   }
   if (intro_page_take_screenshot() != 0) screenshot();
   // The crt look costs a good part of a refresh: it is drawn once for each picture the browser
@@ -152,6 +154,23 @@ Refresh WebDisplay::kept() const {
 }
 
 void WebDisplay::draw(const Refresh& refresh) {
+  drawSharp(refresh);
+  if (intro_page_look() != 1) return;
+  // The virtual clock's pictures are compared as they come.
+  if (clockKind_ == WebClock::Virtual) {
+    drawLook(refresh);
+    return;
+  }
+  // The page's workers draw every shown refresh where they can; else the program draws the
+  // last one once for each browser frame.
+  const bool offered = intro_page_offer_look(refresh.pixels.data(),
+                                             static_cast<std::uint32_t>(refresh.pixels.size()),
+                                             refresh.palette.data(), refresh.mode,
+                                             static_cast<std::uint32_t>(refresh.number)) != 0;
+  lookStale_ = !offered;
+}
+
+void WebDisplay::drawSharp(const Refresh& refresh) {
   // The refresh at the mode's own size always reaches the page: it is the exact picture, and
   // the sharp look grows it there.
   const picture::ImageSize size = picture::refreshSize(refresh.mode);
@@ -159,13 +178,6 @@ void WebDisplay::draw(const Refresh& refresh) {
   picture::writePixels(refresh, picture::PixelFormat::Rgba, {rgba_.data(), size.width * 4});
   intro_page_present(rgba_.data(), static_cast<std::uint32_t>(size.width),
                      static_cast<std::uint32_t>(size.height));
-  if (intro_page_look() != 1) return;
-  // The virtual clock's pictures are compared as they come.
-  if (clockKind_ == WebClock::Virtual) {
-    drawLook(refresh);
-  } else {
-    lookStale_ = true;
-  }
 }
 
 void WebDisplay::drawLook(const Refresh& refresh) {

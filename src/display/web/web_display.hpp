@@ -59,6 +59,7 @@ class WebDisplay final : public vga::VgaDisplay {
   void keep(const platform::Refresh& refresh);
   platform::Refresh kept() const;
   void draw(const platform::Refresh& refresh);
+  void drawSharp(const platform::Refresh& refresh);
   void drawLook(const platform::Refresh& refresh);
   void screenshot();
 

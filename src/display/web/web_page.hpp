@@ -9,6 +9,10 @@ extern "C" {
 void intro_page_present(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height);
 // Shows a picture already drawn in the look at the canvas's size (intro_page_box_*).
 void intro_page_present_look(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height);
+// Offers a refresh (its pixel bytes and 768 palette bytes) to the page's own painters of the
+// look, which copy it: 1 if they will draw it at the canvas's size, 0 if the program must.
+int intro_page_offer_look(const std::uint8_t* pixels, std::uint32_t count,
+                          const std::uint8_t* palette, std::uint32_t mode, std::uint32_t number);
 // Tells the page that refresh `number` has been shown.
 void intro_page_refresh_shown(std::uint32_t number, std::uint32_t mode);
 // With the virtual clock: the digest of the refresh just shown.
