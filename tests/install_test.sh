@@ -55,7 +55,8 @@ if [ "$mode" = web ]; then
   [ -f "$build/site/index.html" ] || skip "no web build in $build"
   install_into_prefix
   check_file_list share/$package/web/index.html share/$package/web/index.js \
-    share/$package/web/index.wasm share/$package/web/intro.gif
+    share/$package/web/index.wasm share/$package/web/crt-look.js share/$package/web/crt-look.wasm \
+    share/$package/web/intro.gif
   [ "$failures" -eq 0 ] || exit 1
   echo "the web page installs into share/$package/web"
   exit 0

@@ -41,6 +41,18 @@ Module.onRuntimeInitialized = function () {
   };
   self.postMessage({ ready: true });
 };
+// A program that cannot load is a message to the page, which then draws the look itself.
+Module.instantiateWasm = function (imports, receive) {
+  fetch('crt-look.wasm', { credentials: 'same-origin' })
+    .then((response) => {
+      if (!response.ok) throw new Error(`crt-look.wasm could not be loaded (${response.status})`);
+      return response.arrayBuffer();
+    })
+    .then((bytes) => WebAssembly.instantiate(bytes, imports))
+    .then((result) => receive(result.instance, result.module))
+    .catch((error) => self.postMessage({ error: String(error && error.message ? error.message : error) }));
+  return {};
+};
 Module.onAbort = function (what) {
   self.postMessage({ error: 'the crt look stopped: ' + what });
 };

@@ -36,17 +36,19 @@ function check(ok, message) {
 // ---- small helpers -------------------------------------------------------------------------
 
 // Serves the site; under /octet/ with the program as application/octet-stream, as some servers
-// do, under /nowasm/ without the program, under /nojs/ without its script, and under /slow/
-// with the program's second half two seconds late.
+// do, under /nowasm/ without the program, under /nojs/ without its script, under /noworker/
+// without the crt look's worker, under /nolookwasm/ without the worker's program, and under /slow/ with the program's second half two seconds
+// late.
 function serve(root) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    const variant = /^\/(octet|nowasm|nojs|slow)\//.exec(name);
+    const variant = /^\/(octet|nowasm|nojs|noworker|nolookwasm|slow)\//.exec(name);
     if (variant) name = name.slice(variant[0].length - 1);
     const file = path.join(root, name === '/' ? 'index.html' : name);
     const missing = variant && ((variant[1] === 'nowasm' && name.endsWith('.wasm')) ||
-      (variant[1] === 'nojs' && name.endsWith('.js')));
+      (variant[1] === 'nojs' && name.endsWith('.js')) || (variant[1] === 'noworker' && name.startsWith('/crt-look.')) ||
+      (variant[1] === 'nolookwasm' && name === '/crt-look.wasm'));
     if (missing || !file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404).end();
       return;
@@ -881,6 +883,82 @@ async function studyLook(browser, base) {
   await blocked.close();
 }
 
+// The crt look drawn by the page's workers has the bytes of the program's own drawing of the
+// same refresh at the same size, and of intro-record's at 1280 x 960; paused, stepped, gone
+// back on the timeline and resized, the canvas shows the refresh the page is at.
+const WorkerCases = [
+  { name: 'canvas 1280 x 960', viewport: { width: 1654, height: 1130, ratio: 1 }, record: true,
+    resize: { width: 1280, height: 720 } },
+  { name: 'phone 390 x 844 at 3x', viewport: Viewports[2] },
+];
+
+async function lookByWorkers(page, where, work, record) {
+  const at = await page.waitForFunction(() => window.intro.lookBy === 'workers' && !window.intro.replaying &&
+    window.intro.lookShown === window.intro.refresh && window.intro.drawn === window.intro.refresh &&
+    window.intro.refresh, null, { timeout: 20000 }).then((handle) => handle.jsonValue(), () => null);
+  if (!check(at, `${where}: the workers drew no picture of the refresh shown (${JSON.stringify(await page.evaluate(
+    () => [window.intro.refresh, window.intro.lookShown, window.intro.lookBy]))})`)) return;
+  const workers = await canvasPixels(page);
+  // The program draws the shown refresh itself when the look is chosen again.
+  await page.evaluate(() => { window.intro.lookBy = null; });
+  for (let i = 0; i < 2; ++i) await page.locator('#look').evaluate((button) => button.click());
+  await page.waitForFunction(() => window.intro.lookBy === 'page', null, { timeout: 10000 }).catch(() => {});
+  const own = await canvasPixels(page);
+  check(own.width === workers.width && own.height === workers.height && own.rgba.equals(workers.rgba),
+    `${where}: at refresh ${at} the workers' picture (${workers.width} x ${workers.height}) differs from the program's ` +
+    `(${own.width} x ${own.height}): ${JSON.stringify(own.rgba.length === workers.rgba.length ? compareRgba(own.rgba, workers.rgba) : null)}`);
+  if (record && workers.width === 1280 && workers.height === 960) {
+    const expected = recordScreenshot(work, await page.evaluate(() => window.intro.keyScript()), at, 'crt');
+    check(expected.rgba.equals(workers.rgba), `${where}: at refresh ${at} the workers' picture differs from intro-record --look crt`);
+  }
+}
+
+async function studyLookWorkers(browser, base, work) {
+  for (const test of WorkerCases) {
+    const { page, errors, close } = await newPage(browser, test.viewport);
+    await page.goto(base + '/index.html?look=crt&study=open');
+    await page.waitForFunction(() => window.intro.refresh >= 200 && window.intro.lookWorkers >= 2 &&
+      window.intro.lookBy === 'workers', null, { timeout: 30000 }).catch(() => {});
+    const where = `crt by workers, ${test.name}`;
+    await page.locator('#pause').evaluate((button) => button.click());
+    // The refresh already due is still shown.
+    await page.waitForTimeout(300);
+    await lookByWorkers(page, `${where}, paused`, work, test.record);
+    await page.locator('#step').evaluate((button) => button.click());
+    await lookByWorkers(page, `${where}, a step on`, work, test.record);
+    // Back to the text mode (whose new size the program draws itself), then a step on.
+    await page.evaluate(() => window.intro.goTo(30));
+    await waitForRefresh(page, 30);
+    await page.locator('#step').evaluate((button) => button.click());
+    await lookByWorkers(page, `${where}, gone back to refresh 30 and a step on`, work, test.record);
+    if (test.resize) {
+      await page.setViewportSize(test.resize);
+      await page.waitForFunction(() => window.intro.lookBy === 'page', null, { timeout: 10000 }).catch(() => {});
+      await page.locator('#step').evaluate((button) => button.click());
+      await lookByWorkers(page, `${where}, resized to ${test.resize.width} x ${test.resize.height}`, work, false);
+    }
+    for (const error of errors) failures.push(`${where}: ${error}`);
+    await close();
+  }
+
+  // Where the workers cannot start, or fail as they start, the page draws the look itself.
+  for (const [folder, what] of [['noworker', 'crt-look.js'], ['nolookwasm', 'crt-look.wasm']]) {
+    const { page, errors, close } = await newPage(browser, Viewports[1]);
+    await page.goto(`${base}/${folder}/index.html?look=crt`);
+    await page.waitForFunction(() => window.intro.refresh >= 200, null, { timeout: 30000 });
+    const before = await page.evaluate(() => window.intro.lookPictures);
+    const rate = await rateOver(page, 1000);
+    const state = await page.evaluate(() => ({ by: window.intro.lookBy, workers: window.intro.lookWorkers,
+      pictures: window.intro.lookPictures }));
+    check(state.by === 'page' && state.workers === 0 && state.pictures > before + 10 && rate >= 35,
+      `without ${what} the page shows ${JSON.stringify(state)} at ${rate.toFixed(1)} refreshes a second`);
+    for (const error of errors.filter((text) => !/Failed to load resource|404/.test(text))) {
+      failures.push(`crt without ${what}: ${error}`);
+    }
+    await close();
+  }
+}
+
 // The panel open on every screen: it fits, nothing is wider than the screen, and on phones it
 // starts closed.
 async function studyScreens(browser, base, work) {
@@ -915,6 +993,7 @@ async function studyTest(browser, base) {
   fs.mkdirSync(work, { recursive: true });
   await studyClock(browser, base, work);
   await studyLook(browser, base);
+  await studyLookWorkers(browser, base, work);
   await studyScreens(browser, base, work);
 }
 
@@ -986,6 +1065,7 @@ try {
   else if (mode === 'screens') await screensTest(browser, base);
   else if (mode === 'study') await studyTest(browser, base);
   else if (mode === 'measure') await measure(browser, base);
+  else if (mode === 'wtmp') await studyLookWorkers(browser, base, path.resolve(options.work));
   else throw new Error(`unknown mode ${mode}`);
 } catch (error) {
   failures.push(error.stack || String(error));
