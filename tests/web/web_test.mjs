@@ -892,12 +892,15 @@ const WorkerCases = [
   { name: 'phone 390 x 844 at 3x', viewport: Viewports[2] },
 ];
 
-async function lookByWorkers(page, where, work, record) {
-  const at = await page.waitForFunction(() => window.intro.lookBy === 'workers' && !window.intro.replaying &&
-    window.intro.lookShown === window.intro.refresh && window.intro.drawn === window.intro.refresh &&
-    window.intro.refresh, null, { timeout: 20000 }).then((handle) => handle.jsonValue(), () => null);
+// Waits for the workers' picture of the refresh last drawn (a late retrace just before the pause
+// is not drawn), `expected` if given, and checks it; returns that refresh.
+async function lookByWorkers(page, where, work, record, expected = 0) {
+  const at = await page.waitForFunction((expected) => window.intro.lookBy === 'workers' && !window.intro.replaying &&
+    window.intro.lookShown === window.intro.drawn && (expected === 0 || window.intro.drawn === expected) &&
+    window.intro.drawn, expected, { timeout: 20000 })
+    .then((handle) => handle.jsonValue(), () => null);
   if (!check(at, `${where}: the workers drew no picture of the refresh shown (${JSON.stringify(await page.evaluate(
-    () => [window.intro.refresh, window.intro.lookShown, window.intro.lookBy]))})`)) return;
+    () => [window.intro.refresh, window.intro.drawn, window.intro.lookShown, window.intro.lookBy]))})`)) return;
   const workers = await canvasPixels(page);
   // The program draws the shown refresh itself when the look is chosen again.
   await page.evaluate(() => { window.intro.lookBy = null; });
@@ -908,9 +911,10 @@ async function lookByWorkers(page, where, work, record) {
     `${where}: at refresh ${at} the workers' picture (${workers.width} x ${workers.height}) differs from the program's ` +
     `(${own.width} x ${own.height}): ${JSON.stringify(own.rgba.length === workers.rgba.length ? compareRgba(own.rgba, workers.rgba) : null)}`);
   if (record && workers.width === 1280 && workers.height === 960) {
-    const expected = recordScreenshot(work, await page.evaluate(() => window.intro.keyScript()), at, 'crt');
-    check(expected.rgba.equals(workers.rgba), `${where}: at refresh ${at} the workers' picture differs from intro-record --look crt`);
+    const recorded = recordScreenshot(work, await page.evaluate(() => window.intro.keyScript()), at, 'crt');
+    check(recorded.rgba.equals(workers.rgba), `${where}: at refresh ${at} the workers' picture differs from intro-record --look crt`);
   }
+  return at;
 }
 
 async function studyLookWorkers(browser, base, work) {
@@ -923,19 +927,20 @@ async function studyLookWorkers(browser, base, work) {
     await page.locator('#pause').evaluate((button) => button.click());
     // The refresh already due is still shown.
     await page.waitForTimeout(300);
-    await lookByWorkers(page, `${where}, paused`, work, test.record);
-    await page.locator('#step').evaluate((button) => button.click());
-    await lookByWorkers(page, `${where}, a step on`, work, test.record);
+    const paused = await lookByWorkers(page, `${where}, paused`, work, test.record);
+    const step = () => page.locator('#step').evaluate((button) => button.click());
+    await step();
+    if (paused) await lookByWorkers(page, `${where}, a step on`, work, test.record, paused + 1);
     // Back to the text mode (whose new size the program draws itself), then a step on.
     await page.evaluate(() => window.intro.goTo(30));
     await waitForRefresh(page, 30);
-    await page.locator('#step').evaluate((button) => button.click());
-    await lookByWorkers(page, `${where}, gone back to refresh 30 and a step on`, work, test.record);
+    await step();
+    await lookByWorkers(page, `${where}, gone back to refresh 30 and a step on`, work, test.record, 31);
     if (test.resize) {
       await page.setViewportSize(test.resize);
       await page.waitForFunction(() => window.intro.lookBy === 'page', null, { timeout: 10000 }).catch(() => {});
-      await page.locator('#step').evaluate((button) => button.click());
-      await lookByWorkers(page, `${where}, resized to ${test.resize.width} x ${test.resize.height}`, work, false);
+      await step();
+      await lookByWorkers(page, `${where}, resized to ${test.resize.width} x ${test.resize.height}`, work, false, 32);
     }
     for (const error of errors) failures.push(`${where}: ${error}`);
     await close();
@@ -1065,7 +1070,6 @@ try {
   else if (mode === 'screens') await screensTest(browser, base);
   else if (mode === 'study') await studyTest(browser, base);
   else if (mode === 'measure') await measure(browser, base);
-  else if (mode === 'wtmp') await studyLookWorkers(browser, base, path.resolve(options.work));
   else throw new Error(`unknown mode ${mode}`);
 } catch (error) {
   failures.push(error.stack || String(error));
