@@ -91,15 +91,17 @@ void blendEach(const std::uint8_t* a, const std::uint8_t* b, const std::uint16_t
   for (; i < bytes; ++i) out[i] = blendByte(a[i], b[i], weights[i]);
 }
 
-// The horizontal stretch of one source row: the first neighbour of every output pixel
-// gathered, and, where any column lies on a seam, the second one blended in.
+// The horizontal stretch of one source row of pixels of 3 or 4 bytes: the first neighbour of
+// every output pixel gathered, and, where any column lies on a seam, the second one blended in.
+// Each byte is scaled on its own, whatever its channel.
 class RowStretch {
  public:
   // Bytes past the row's end that a stretch may write: pixels are moved eight bytes at a time.
   static constexpr std::size_t Spare = 8;
 
-  explicit RowStretch(std::vector<Tap> columns) : columns_(std::move(columns)) {
-    const std::size_t bytes = columns_.size() * 3;
+  RowStretch(std::vector<Tap> columns, std::size_t pixelBytes)
+      : columns_(std::move(columns)), pixelBytes_(pixelBytes) {
+    const std::size_t bytes = columns_.size() * pixelBytes_;
     for (const Tap& tap : columns_) blends_ = blends_ || tap.weight != 0;
     // Each source pixel repeated a whole number of times, as at 320 to 1280.
     if (!blends_ && !columns_.empty() && columns_.size() % (columns_.back().first + 1) == 0) {
@@ -113,8 +115,8 @@ class RowStretch {
     second_.resize(bytes + Spare);
     weights_.resize(bytes);
     for (std::size_t x = 0; x < columns_.size(); ++x) {
-      for (std::size_t c = 0; c < 3; ++c) {
-        weights_[x * 3 + c] = static_cast<std::uint16_t>(columns_[x].weight);
+      for (std::size_t c = 0; c < pixelBytes_; ++c) {
+        weights_[x * pixelBytes_ + c] = static_cast<std::uint16_t>(columns_[x].weight);
       }
     }
   }
@@ -122,10 +124,14 @@ class RowStretch {
   // dst has Spare bytes of room past the row.
   void operator()(const std::uint8_t* src, std::size_t sourceWidth, std::uint8_t* dst) {
     // The source is read a few bytes past its pixels too.
-    padded_.assign(src, src + sourceWidth * 3);
+    padded_.assign(src, src + sourceWidth * pixelBytes_);
     padded_.resize(padded_.size() + Spare);
     if (repeat_ != 0) {
-      repeat(padded_.data(), sourceWidth, dst);
+      if (pixelBytes_ == 3) {
+        repeat3(padded_.data(), sourceWidth, dst);
+      } else {
+        repeat4(padded_.data(), sourceWidth, dst);
+      }
     } else if (!blends_) {
       gather(padded_.data(), &Tap::first, dst);
     } else {
@@ -138,7 +144,7 @@ class RowStretch {
  private:
   // Two copies of the pixel in one eight-byte move, each move's last two bytes overwritten by
   // the next.
-  void repeat(const std::uint8_t* src, std::size_t pixels, std::uint8_t* dst) const {
+  void repeat3(const std::uint8_t* src, std::size_t pixels, std::uint8_t* dst) const {
     for (std::size_t i = 0; i < pixels; ++i) {
       std::uint32_t pixel = 0;
       std::memcpy(&pixel, src + i * 3, 3);
@@ -148,14 +154,21 @@ class RowStretch {
     }
   }
 
+  void repeat4(const std::uint8_t* src, std::size_t pixels, std::uint8_t* dst) const {
+    for (std::size_t i = 0; i < pixels; ++i) {
+      for (std::size_t k = 0; k < repeat_; ++k, dst += 4) std::memcpy(dst, src + i * 4, 4);
+    }
+  }
+
   void gather(const std::uint8_t* src, std::size_t Tap::*which, std::uint8_t* dst) const {
     for (const Tap& tap : columns_) {
-      std::memcpy(dst, src + tap.*which * 3, 4);
-      dst += 3;
+      std::memcpy(dst, src + tap.*which * pixelBytes_, 4);
+      dst += pixelBytes_;
     }
   }
 
   std::vector<Tap> columns_;
+  std::size_t pixelBytes_;
   bool blends_ = false;
   std::size_t repeat_ = 0;  // the whole factor, where every column is a copy
   std::vector<std::uint8_t> first_;
@@ -164,25 +177,16 @@ class RowStretch {
   std::vector<std::uint8_t> padded_;
 };
 
-}  // namespace
-
-ImageSize displaySize(ImageSize source, std::size_t scale, Aspect aspect) {
-  const std::size_t width = source.width * scale;
-  if (aspect == Aspect::Square) return {width, source.height * scale};
-  return {width, static_cast<std::size_t>(fourByThreeHeight(static_cast<std::int64_t>(width)))};
-}
-
-void scaleSharp(const RgbImage& source, ImageSize size, RgbImage& out) {
-  out.width = size.width;
-  out.height = size.height;
-  out.rgb.resize(size.width * size.height * 3);
+// The sharp stretch of `source` pixels of `pixelBytes` each, into rows `pitch` bytes apart.
+void stretchSharp(const std::uint8_t* pixels, ImageSize source, std::size_t pixelBytes,
+                  ImageSize size, std::uint8_t* out, std::size_t pitch) {
+  const std::size_t rowBytes = size.width * pixelBytes;
   if (source.width == 0 || source.height == 0 || size.width == 0 || size.height == 0) {
-    std::fill(out.rgb.begin(), out.rgb.end(), std::uint8_t{0});
+    for (std::size_t y = 0; y < size.height; ++y) std::memset(out + y * pitch, 0, rowBytes);
     return;
   }
-  RowStretch stretchRow(sharpTaps(source.width, size.width));
+  RowStretch stretchRow(sharpTaps(source.width, size.width), pixelBytes);
   const std::vector<Tap> rows = sharpTaps(source.height, size.height);
-  const std::size_t rowBytes = size.width * 3;
 
   // Source rows stretched across; each output row needs at most two of them, and they come in
   // order, so two slots keyed by source row suffice.
@@ -198,14 +202,14 @@ void scaleSharp(const RgbImage& source, ImageSize size, RgbImage& out) {
     const std::size_t s =
         slotRow[0] == SIZE_MAX || (slotRow[1] != SIZE_MAX && slotRow[0] < slotRow[1]) ? 0 : 1;
     slotRow[s] = sourceRow;
-    stretchRow(source.rgb.data() + sourceRow * source.width * 3, source.width,
+    stretchRow(pixels + sourceRow * source.width * pixelBytes, source.width,
                stretched.data() + s * slotBytes);
     return stretched.data() + s * slotBytes;
   };
 
   for (std::size_t y = 0; y < size.height; ++y) {
     const Tap& tap = rows[y];
-    std::uint8_t* dst = out.rgb.data() + y * rowBytes;
+    std::uint8_t* dst = out + y * pitch;
     if (tap.weight == 0) {
       std::memcpy(dst, stretchedRow(tap.first), rowBytes);
     } else {
@@ -214,6 +218,28 @@ void scaleSharp(const RgbImage& source, ImageSize size, RgbImage& out) {
       blend(a, b, tap.weight, rowBytes, dst);
     }
   }
+}
+
+}  // namespace
+
+ImageSize displaySize(ImageSize source, std::size_t scale, Aspect aspect) {
+  const std::size_t width = source.width * scale;
+  if (aspect == Aspect::Square) return {width, source.height * scale};
+  return {width, static_cast<std::size_t>(fourByThreeHeight(static_cast<std::int64_t>(width)))};
+}
+
+void scaleSharp(const RgbImage& source, ImageSize size, RgbImage& out) {
+  out.width = size.width;
+  out.height = size.height;
+  out.rgb.resize(size.width * size.height * 3);
+  stretchSharp(source.rgb.data(), {source.width, source.height}, 3, size, out.rgb.data(),
+               size.width * 3);
+}
+
+void scaleSharp32(std::span<const std::uint8_t> pixels, ImageSize source, ImageSize size,
+                  PixelTarget target) {
+  if (pixels.size() < source.width * source.height * 4) source = {0, 0};
+  stretchSharp(pixels.data(), source, 4, size, target.pixels, target.pitch);
 }
 
 RgbImage scaleSharp(const RgbImage& source, ImageSize size) {

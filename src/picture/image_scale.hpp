@@ -26,6 +26,11 @@ ImageSize displaySize(ImageSize source, std::size_t scale, Aspect aspect);
 // Reuses out's storage.
 void scaleSharp(const RgbImage& source, ImageSize size, RgbImage& out);
 RgbImage scaleSharp(const RgbImage& source, ImageSize size);
+// The same stretch of 32-bit pixels in any byte order (each byte is scaled on its own, so the
+// colours equal scaleSharp's): `pixels` holds source.width * source.height of them, and the
+// output rows go `target.pitch` bytes apart, as in a texture.
+void scaleSharp32(std::span<const std::uint8_t> pixels, ImageSize source, ImageSize size,
+                  PixelTarget target);
 
 // Nearest-neighbour stretch of an indexed picture to `size`: keeps its colours exact, for
 // outputs with a palette. `pixels` holds source.width * source.height bytes; reuses out.

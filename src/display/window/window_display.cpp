@@ -26,6 +26,9 @@ using vga::RefreshClock;
 // While paused the window waits on its events; the timeout only bounds how late a signal's
 // quit is seen should the wait not wake for it.
 constexpr int PausedWaitMs = 100;
+// Drawing the crt look, or a loaded machine, can make a retrace a few milliseconds late; such
+// a picture is still worth showing, where a dropped one would be seen as a judder.
+constexpr RefreshClock::Duration LateTolerance = RefreshClock::slotTime(1) / 2;
 // intro-record's scale for a picture of the screen (--look crt --screenshot): 1280 x 960.
 constexpr std::size_t CrtScreenshotScale = 4;
 // How long the restored text mode stays in the window before it closes: real time, so a
@@ -138,6 +141,7 @@ WindowDisplay::WindowDisplay(picture::Look look)
       look_(look),
       glFlush_(openGlFlush(renderer_.get())),
       screenshotFolder_(display::screenshotFolder(SDL_getenv("XDG_PICTURES_DIR"))),
+      clock_(LateTolerance),
       start_(Clock::now()) {
   const char* count = SDL_getenv("INTRO_COUNT_PRESENTS");
   countPresents_ = count != nullptr && *count != '\0';
@@ -151,9 +155,16 @@ WindowDisplay::WindowDisplay(picture::Look look)
     if (info.max_texture_height > 0) textureLimit_.height = info.max_texture_height;
   }
   SDL_StartTextInput();
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer_.get());
-  SDL_RenderPresent(renderer_.get());
+  // A black picture through both textures: their making and the renderer's first draw (a
+  // software renderer compiles its shaders then) would otherwise cost the first refreshes.
+  const std::vector<std::uint8_t> blank(vga::TextCellBytes, 0);
+  const platform::Palette black{};
+  for (int i = 0; i < 2; ++i) refreshShown({0, platform::TextMode, blank, black});
+  presentPending();
+  shown_ = {};
+  drawn_ = {};
+  presents_ = 0;
+  start_ = Clock::now();
 }
 
 bool WindowDisplay::keyWaiting() {
@@ -287,7 +298,7 @@ void WindowDisplay::awaitRefreshTime() {
     waitWhilePaused();
     // The time spent paused is not made up for: the clock starts again with this refresh, due
     // now, and the next one refresh later.
-    clock_ = RefreshClock{};
+    clock_ = RefreshClock(LateTolerance);
     start_ = Clock::now();
     presentRetrace_ = true;
     return;
@@ -364,17 +375,12 @@ bool WindowDisplay::draw(const Refresh& refresh) {
     return true;
   }
   // Sharp pixels, smooth shape, all on the CPU at the area's size; the renderer only copies.
-  picture::renderRefresh(refresh, rgb_);
-  picture::scaleSharp(rgb_, {static_cast<std::size_t>(area.w), static_cast<std::size_t>(area.h)},
-                      grown_);
-  for (int y = 0; y < area.h; ++y) {
-    const std::uint8_t* from = grown_.rgb.data() + static_cast<std::size_t>(y) * area.w * 3;
-    auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-    for (int x = 0; x < area.w; ++x, from += 3) {
-      to[x] =
-          0xFF000000u | (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) | from[2];
-    }
-  }
+  const picture::ImageSize sourceSize = picture::refreshSize(refresh.mode);
+  argb_.resize(sourceSize.width * sourceSize.height * 4);
+  picture::writePixels(refresh, picture::PixelFormat::Argb, {argb_.data(), sourceSize.width * 4});
+  picture::scaleSharp32(argb_, sourceSize,
+                        {static_cast<std::size_t>(area.w), static_cast<std::size_t>(area.h)},
+                        {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch)});
   SDL_UnlockTexture(texture.get());
   return true;
 }

@@ -89,8 +89,7 @@ class WindowDisplay final : public vga::VgaDisplay {
   // that the renderer copies 1:1: software OpenGL spends far more on render targets and
   // filtering. Two textures, so that the next picture can be written while the renderer still
   // reads the last.
-  picture::RgbImage rgb_;
-  picture::RgbImage grown_;
+  std::vector<std::uint8_t> argb_;  // the refresh at its own size
   std::array<sdl::Texture, 2> textures_;
   std::array<picture::Size, 2> textureSizes_{};
   std::size_t nextTexture_ = 0;
