@@ -12,6 +12,7 @@
 #include "display/window/key_translation.hpp"
 #include "display/window/screenshot_file.hpp"
 #include "display/window/x11_errors.hpp"
+#include "display/window/x11_window.hpp"
 #include "picture/png_picture.hpp"
 #include "picture/refresh_image.hpp"
 
@@ -422,8 +423,10 @@ void WindowDisplay::writeScreenshot() {
 }
 
 bool WindowDisplay::fullScreen() const {
-  // Either kind, whoever set it: Alt+Enter toggles from the state the window is in.
-  return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  // Either kind, whoever set it: Alt+Enter toggles from the state the window is in. SDL knows
+  // only the full screen it was asked for, not the window manager's.
+  return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0 ||
+         x11FullScreen(window_.get());
 }
 
 void WindowDisplay::showPointer() {
@@ -431,7 +434,13 @@ void WindowDisplay::showPointer() {
 }
 
 void WindowDisplay::toggleFullScreen() {
-  SDL_SetWindowFullscreen(window_.get(), fullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!fullScreen()) {
+    SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else if ((SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0) {
+    SDL_SetWindowFullscreen(window_.get(), 0);
+  } else {
+    x11LeaveFullScreen(window_.get());
+  }
   showPointer();
 }
 
