@@ -3,7 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <thread>
