@@ -6,7 +6,7 @@
 # presented a second with one llvmpipe thread; and ends the intro by killing its window.
 # Usage: window_end_to_end.sh INTRO CAPTURE_CHECK INTRO_RECORD [MINIMAL_WINDOW]
 set -u
-intro=$1
+intro=$(realpath "$1")  # also run from another folder
 capture_check=$2
 record=$3
 minimal_window=${4:-}
@@ -99,7 +99,8 @@ title_is() {
   [ "$(xdotool getwindowname "$window")" = "$1" ] || fail "pause: the title is \"$(xdotool getwindowname "$window")\", not \"$1\""
 }
 
-sleep_until $((start + 2200))
+# Soon after the fade-in, as for the capture above.
+sleep_until $((start + 1900))
 xdotool key Pause
 sleep 0.3
 title_is "VGA intro (paused)"
@@ -120,6 +121,14 @@ cmp -s "$first" "$shot" || fail "pause: the picture changed while paused"
 # Paused, the window waits on its events.
 [ "$cpu_paused" -le $((paused_for / 20)) ] ||
   fail "pause: $cpu_paused ms of processor time in $paused_for ms paused"
+
+# Resized while paused, the window draws the frozen picture again at its new size.
+xdotool windowmove "$window" 0 0 windowsize "$window" 1500 960
+sleep 0.5
+xwd -silent -id "$window" -out "$work/paused.xwd" || fail "pause: xwd could not capture the window"
+"$capture_check" "$work/paused.xwd" || fail "pause: the resized window does not show the frozen picture"
+screenshot
+[ "$shot_refresh" -eq "$paused_at" ] || fail "pause: resizing moved on to refresh $shot_refresh"
 
 xdotool key Pause
 sleep 0.3
