@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "frame/key_help.hpp"
+#include "frame/study_probe.hpp"
 #include "intro_run.hpp"
 #include "resources/data/scroll_text.hpp"
+#include "vga/key_script.hpp"
 
 namespace {
 
@@ -350,3 +352,92 @@ TEST(Pictures, ALongRunThroughEveryLevelSpeedAndPatternShowsTheSameRefreshes) {
 }
 
 }  // namespace
+
+// ---- the study probe ---------------------------------------------------------------------------
+
+namespace study {
+
+// Runs the intro headless, with the probe on the frame listener or without any listener, and
+// returns each refresh's digest and the probe's state after each main-loop frame.
+struct ProbedRun {
+  std::vector<std::uint32_t> digests;
+  std::vector<frame::StudyState> states;
+};
+
+std::uint32_t digestOf(const platform::Refresh& refresh) {
+  std::uint32_t hash = 2166136261U;
+  const auto add = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * 16777619U; };
+  add(refresh.mode);
+  for (const std::uint8_t byte : refresh.pixels) add(byte);
+  for (const std::uint8_t byte : refresh.palette) add(byte);
+  return hash;
+}
+
+ProbedRun run(const std::string& keys, std::uint64_t refreshes, bool probed) {
+  display::HeadlessDisplay::Options options;
+  options.keys = vga::parseKeyScript(keys);
+  options.refreshLimit = refreshes;
+  display::HeadlessDisplay display(std::move(options));
+  ProbedRun out;
+  display.setRefreshListener(
+      [&out](const platform::Refresh& refresh) { out.digests.push_back(digestOf(refresh)); });
+  frame::Intro intro(display);
+  frame::StudyProbe probe;
+  if (probed) {
+    intro.setFrameListener([&](const frame::IntroState& s) {
+      probe.frameEnded(s, static_cast<std::uint32_t>(display.refreshCount()));
+      out.states.push_back(probe.state());
+    });
+  }
+  try {
+    intro.startUp();
+    if (probed) probe.prime(*intro.state());
+    while (intro.runFrame()) {
+    }
+    intro.shutDown();
+  } catch (const platform::ProgramExit&) {
+  } catch (const display::RefreshLimitReached&) {
+  }
+  return out;
+}
+
+}  // namespace study
+
+TEST(StudyProbe, ChangesNoRefreshOfARunThroughEveryKey) {
+  const std::string keys = "140:2 170:+ 190:+ 200:Space 230:Enter 260:1 300:3 330:4 360:- 700:x";
+  const study::ProbedRun plain = study::run(keys, 1000, false);
+  const study::ProbedRun probed = study::run(keys, 1000, true);
+  EXPECT_EQ(plain.digests, probed.digests);
+  ASSERT_FALSE(probed.states.empty());
+  EXPECT_EQ(probed.states.front().refresh, 129U);
+}
+
+TEST(StudyProbe, DepthsAreThoseTheShownFrameDrewWith) {
+  // The oscillator's positions repeat every 36 steps; ring entry i holds step i + 2, and
+  // scroller frame f (the fade-in's frames counted) reads steps f + 1 to f + 24.
+  constexpr std::array<std::uint16_t, 36> Period = {
+      291, 299, 306, 312, 317, 321, 324, 326, 327, 327, 326, 324, 321, 317, 312, 306, 299, 291,
+      282, 274, 267, 261, 256, 252, 249, 247, 246, 246, 247, 249, 252, 256, 261, 267, 274, 282};
+  const study::ProbedRun probed = study::run("", 129 + 80, true);
+  ASSERT_GE(probed.states.size(), 80U);
+  for (std::size_t n = 0; n < 80; ++n) {
+    const std::size_t f = 65 + n;  // 64 frames of fade-in come first
+    for (std::size_t k = 0; k < frame::LineSlots; ++k) {
+      ASSERT_EQ(probed.states[n].depths[k], Period[(f + 1 + k - 1) % 36])
+          << "main-loop frame " << n << ", slot " << k + 1;
+    }
+  }
+}
+
+TEST(StudyProbe, TellsTheShownMessageOnlyOnceALineHasBeenSwitchedIn) {
+  const study::ProbedRun probed = study::run("", 129 + 400, true);
+  ASSERT_FALSE(probed.states.empty());
+  EXPECT_EQ(probed.states.front().shownEntry, frame::NoEntry);
+  EXPECT_EQ(probed.states.front().text[0], '\0');
+  const auto shown = std::find_if(probed.states.begin(), probed.states.end(),
+                                  [](const frame::StudyState& s) { return s.shownEntry == 0; });
+  ASSERT_NE(shown, probed.states.end());
+  // Entry 0 is the title line, drawn between two balls.
+  EXPECT_EQ(std::string(shown->text.data()), "@ V Y X @");
+  EXPECT_EQ(shown->nextEntry, 1);
+}

@@ -1,9 +1,11 @@
 // The page side of the web display (src/display/web/web_page.hpp). The page's script sets
-// Module.page to an object with present, refreshShown, refreshDigest, takeKey, runEnded,
-// restartWanted and layout and a keys array of character codes.
+// Module.page to an object with the methods below and a keys array of character codes.
 mergeInto(LibraryManager.library, {
   intro_page_present: function (rgba, width, height) {
     Module.page.present(HEAPU8, rgba, width, height);
+  },
+  intro_page_present_look: function (rgba, width, height) {
+    Module.page.presentLook(HEAPU8, rgba, width, height);
   },
   intro_page_refresh_shown: function (number, mode) {
     Module.page.refreshShown(number >>> 0, mode);
@@ -25,5 +27,50 @@ mergeInto(LibraryManager.library, {
   },
   intro_page_layout: function (boxWidth, boxHeight, upscaledWidth, upscaledHeight) {
     Module.page.layout(boxWidth, boxHeight, upscaledWidth, upscaledHeight);
+  },
+  intro_page_look: function () {
+    return Module.page.look === 'crt' ? 1 : 0;
+  },
+  intro_page_box_width: function () {
+    return Module.page.boxWidth();
+  },
+  intro_page_box_height: function () {
+    return Module.page.boxHeight();
+  },
+  intro_page_take_redraw: function () {
+    return Module.page.takeRedraw() ? 1 : 0;
+  },
+  intro_page_take_look_frame: function () {
+    return Module.page.takeLookFrame() ? 1 : 0;
+  },
+  intro_page_take_screenshot: function () {
+    return Module.page.takeScreenshot() ? 1 : 0;
+  },
+  intro_page_screenshot: function (rgba, width, height, refresh) {
+    Module.page.screenshot(HEAPU8.slice(rgba, rgba + width * height * 4), width, height, refresh >>> 0);
+  },
+  intro_page_speed_divisor: function () {
+    return Module.page.speedDivisor();
+  },
+  intro_page_take_step: function () {
+    return Module.page.takeStep() ? 1 : 0;
+  },
+  intro_page_replay_target: function () {
+    return Module.page.replayTarget();
+  },
+  intro_page_replay_key_count: function () {
+    return Module.page.replayKeys().length;
+  },
+  intro_page_replay_key_refresh: function (index) {
+    return Module.page.replayKeys()[index][0];
+  },
+  intro_page_replay_key_code: function (index) {
+    return Module.page.replayKeys()[index][1];
+  },
+  intro_page_replaying: function (refresh, target) {
+    Module.page.replaying(refresh >>> 0, target >>> 0);
+  },
+  intro_page_study: function (state) {
+    Module.page.study(HEAPU8, state);
   },
 });

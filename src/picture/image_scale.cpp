@@ -228,6 +228,10 @@ ImageSize displaySize(ImageSize source, std::size_t scale, Aspect aspect) {
   return {width, static_cast<std::size_t>(fourByThreeHeight(static_cast<std::int64_t>(width)))};
 }
 
+ImageSize screenSize(std::size_t scale, Aspect aspect) {
+  return displaySize({platform::ScreenWidth, platform::ScreenHeight}, scale, aspect);
+}
+
 void scaleSharp(const RgbImage& source, ImageSize size, RgbImage& out) {
   out.width = size.width;
   out.height = size.height;

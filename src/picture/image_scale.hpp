@@ -19,6 +19,9 @@ enum class Aspect : std::uint8_t {
 // The size a picture of `source` size is shown at: `scale` times its width, and a height that
 // makes it 4:3 or keeps its pixels square.
 ImageSize displaySize(ImageSize source, std::size_t scale, Aspect aspect);
+// The picture that a scaled output shows either mode in, as both filled the same screen: the
+// 256-colour mode's display size.
+ImageSize screenSize(std::size_t scale, Aspect aspect);
 
 // Sharp-pixel stretch to `size`: every pixel first grows by the largest whole factor that fits
 // in each direction (nearest neighbour), then a bilinear stretch covers the rest, so only the

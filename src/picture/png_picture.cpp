@@ -60,10 +60,6 @@ std::vector<std::uint8_t> encode(std::size_t width, std::size_t height, int colo
 
 }  // namespace
 
-ImageSize scaledPngSize(const PngLook& look) {
-  return displaySize({platform::ScreenWidth, platform::ScreenHeight}, look.scale, look.aspect);
-}
-
 std::vector<std::uint8_t> encodeIndexedPng(std::size_t width, std::size_t height,
                                            std::span<const std::uint8_t> pixels,
                                            std::span<const std::uint8_t, 768> palette) {
@@ -81,7 +77,7 @@ std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image) {
 
 std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, const PngLook& look) {
   if (look.scaled) {
-    const ImageSize size = scaledPngSize(look);
+    const ImageSize size = screenSize(look.scale, look.aspect);
     if (look.look == Look::Crt) {
       CrtLook crt(size);
       RgbImage out;

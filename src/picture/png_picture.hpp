@@ -31,9 +31,6 @@ struct PngLook {
   Look look = Look::Sharp;  // with `scaled` only
 };
 
-// The size of a scaled PNG: the 256-colour mode's at that scale and aspect, for both modes.
-ImageSize scaledPngSize(const PngLook& look);
-
 // 8-bit indexed; palette holds 256 entries of 8-bit (red, green, blue).
 std::vector<std::uint8_t> encodeIndexedPng(std::size_t width, std::size_t height,
                                            std::span<const std::uint8_t> pixels,

@@ -30,6 +30,8 @@ class VgaDisplay : public platform::Platform {
 
   // Queues a key now, as if typed before the next poll.
   void typeKey(std::uint8_t code) { queue_.push_back(code); }
+  // Forgets the scheduled keys that have not arrived yet.
+  void dropScheduledKeys() { scheduled_.resize(nextScheduled_); }
 
   std::uint64_t refreshCount() const { return refreshCount_; }
   std::uint8_t mode() const { return mode_; }

@@ -1,8 +1,9 @@
 // Drives the intro's web page in headless Chromium.
 //
 //   node web_test.mjs page   --site DIR --modules DIR
-//   node web_test.mjs frames --site DIR --modules DIR --record INTRO_RECORD --work DIR
+//   node web_test.mjs frames --site DIR --modules DIR --record INTRO_RECORD --readout STUDY_READOUT --work DIR
 //   node web_test.mjs screens --site DIR --modules DIR --work DIR
+//   node web_test.mjs study --site DIR --modules DIR --record INTRO_RECORD --readout STUDY_READOUT --work DIR
 //
 // page:   the page as a visitor sees it: the picture after the fade-in, keys, the end of the
 //         run and starting it again.
@@ -10,7 +11,11 @@
 //         on the screen, the touch buttons, and how it fails when it cannot run; screenshots
 //         go to the work folder.
 // frames: the page under its virtual clock shows the same refreshes as the headless display
-//         for the same key script, and its canvas holds the same pictures as intro-record's.
+//         for the same key script, and its canvas holds the same pictures as intro-record's,
+//         with the study panel open and in the crt look too; the panel reads the same state as
+//         the study probe does natively (study_readout).
+// study:  the study panel and the look in real time: pause, step, slow motion, going back
+//         on the timeline, screenshots, and the look's toggle and its memory.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -324,37 +329,77 @@ async function framesTest(browser, base) {
   }
   const records = rawRecords(fs.readFileSync(raw));
 
-  const query = `?clock=virtual&keys=${encodeURIComponent(KeyScript)}&capture=${Captures.join(',')}`;
-  const page = await openPage(browser, base + '/index.html' + query);
-  await page.waitForFunction(() => window.intro.ended, null, { timeout: 120000 });
-  const run = await page.evaluate(() => ({ exitCode: window.intro.exitCode, digests: window.intro.digests }));
-  check(run.exitCode === recordCode, `exit code ${run.exitCode} in the page, ${recordCode} headless`);
-  check(run.digests.length === records.length,
-    `${run.digests.length} refreshes in the page, ${records.length} headless`);
-  const firstDiffering = records.findIndex((record, i) => run.digests[i] !== digest(record));
-  check(firstDiffering < 0, `refresh ${firstDiffering + 1} differs between the page and the headless display`);
+  const readout = studyReadout(KeyScript, Captures);
+  const canvases = {};
+  for (const variant of FrameVariants) {
+    const where = variant.name;
+    const query = `?clock=virtual&keys=${encodeURIComponent(KeyScript)}&capture=${Captures.join(',')}${variant.query}`;
+    const page = await openPage(browser, base + '/index.html' + query);
+    await page.waitForFunction(() => window.intro.ended, null, { timeout: 120000 });
+    const run = await page.evaluate(() => ({ exitCode: window.intro.exitCode, digests: window.intro.digests }));
+    check(run.exitCode === recordCode, `${where}: exit code ${run.exitCode} in the page, ${recordCode} headless`);
+    check(run.digests.length === records.length,
+      `${where}: ${run.digests.length} refreshes in the page, ${records.length} headless`);
+    const firstDiffering = records.findIndex((record, i) => run.digests[i] !== digest(record));
+    check(firstDiffering < 0, `${where}: refresh ${firstDiffering + 1} differs between the page and the headless display`);
 
-  for (const number of Captures) {
-    if (number > records.length) continue;
-    const file = path.join(pngDir, String(number).padStart(6, '0') + '.png');
-    const expected = decodePng(fs.readFileSync(file));
-    const shown = await page.evaluate((n) => {
-      const capture = window.intro.captures[n];
-      if (!capture) return null;
-      let binary = '';
-      for (let i = 0; i < capture.rgba.length; i += 0x8000) {
-        binary += String.fromCharCode.apply(null, capture.rgba.subarray(i, i + 0x8000));
+    for (const number of Captures) {
+      if (number > records.length) continue;
+      const file = path.join(pngDir, String(number).padStart(6, '0') + '.png');
+      const expected = decodePng(fs.readFileSync(file));
+      const shown = await page.evaluate((n) => {
+        const capture = window.intro.captures[n];
+        if (!capture) return null;
+        let binary = '';
+        for (let i = 0; i < capture.rgba.length; i += 0x8000) {
+          binary += String.fromCharCode.apply(null, capture.rgba.subarray(i, i + 0x8000));
+        }
+        return { width: capture.width, height: capture.height, rgba: btoa(binary) };
+      }, number);
+      if (!check(shown !== null, `${where}: the page kept no picture of refresh ${number}`)) continue;
+      const rgba = Buffer.from(shown.rgba, 'base64');
+      const same = shown.width === expected.width && shown.height === expected.height &&
+        rgba.equals(expected.rgba);
+      check(same, `${where}: the canvas at refresh ${number} (${shown.width} x ${shown.height}) differs from ` +
+        `intro-record's picture (${expected.width} x ${expected.height})`);
+    }
+    canvases[variant.look] = await page.evaluate(() => window.intro.canvasCaptures);
+    if (variant.study) {
+      const seen = await page.evaluate(() => window.intro.studyCaptures);
+      for (const expected of readout) {
+        const got = seen[expected.refresh];
+        if (!check(got, `${where}: the page read no study state at refresh ${expected.refresh}`)) continue;
+        for (const [name, value] of Object.entries(expected)) {
+          check(JSON.stringify(got[name]) === JSON.stringify(value),
+            `${where}: at refresh ${expected.refresh} the study panel reads ${name} = ${JSON.stringify(got[name])}, natively ${JSON.stringify(value)}`);
+        }
       }
-      return { width: capture.width, height: capture.height, rgba: btoa(binary) };
-    }, number);
-    if (!check(shown !== null, `the page kept no picture of refresh ${number}`)) continue;
-    const rgba = Buffer.from(shown.rgba, 'base64');
-    const same = shown.width === expected.width && shown.height === expected.height &&
-      rgba.equals(expected.rgba);
-    check(same, `the canvas at refresh ${number} (${shown.width} x ${shown.height}) differs from ` +
-      `intro-record's picture (${expected.width} x ${expected.height})`);
+      check(readout.length >= Captures.filter((n) => n > 128 && n <= records.length - 64).length,
+        `only ${readout.length} of the captured refreshes are main-loop frames natively`);
+    }
+    await page.close();
   }
-  await page.close();
+  // The look: a black refresh (the text faded out) stays black; a picture differs from the sharp one.
+  const { sharp, crt } = canvases;
+  check(crt[64] && crt[64].max === 0, `the crt look of the black refresh 64 reaches ${crt[64] && crt[64].max}`);
+  for (const number of [129, 299]) {
+    check(crt[number] && sharp[number] && crt[number].width === sharp[number].width &&
+      crt[number].digest !== sharp[number].digest && crt[number].max > 0,
+    `the crt look of refresh ${number} is not a picture of its own: ${JSON.stringify([sharp[number], crt[number]])}`);
+  }
+}
+
+// The page with the study panel open and in the crt look shows the same refreshes.
+const FrameVariants = [
+  { name: 'sharp', query: '', look: 'sharp' },
+  { name: 'study panel open', query: '&study=open', look: 'sharp-study', study: true },
+  { name: 'crt look', query: '&look=crt', look: 'crt' },
+];
+
+// What the study probe reads natively at the given refreshes, one object each.
+function studyReadout(script, refreshes) {
+  const out = execFileSync(options.readout, [script, refreshes.join(',')], { encoding: 'utf8' });
+  return out.split('\n').filter(Boolean).map((line) => JSON.parse(line));
 }
 
 // ---- the page at common viewports ---------------------------------------------------------
@@ -609,6 +654,320 @@ async function screensTest(browser, base) {
   await failureCases(browser, base);
 }
 
+// ---- the study panel and the look, in real time -------------------------------------------
+
+// Refreshes a second over `ms` of the page's time.
+function rateOver(page, ms) {
+  return page.evaluate(async (ms) => {
+    const start = [window.intro.refresh, performance.now()];
+    await new Promise((resolve) => setTimeout(resolve, ms));
+    return (window.intro.refresh - start[0]) * 1000 / (performance.now() - start[1]);
+  }, ms);
+}
+
+async function sourcePixels(page) {
+  const shown = await page.evaluate(() => {
+    const data = window.intro.sourcePixels();
+    let binary = '';
+    for (let i = 0; i < data.rgba.length; i += 0x8000) binary += String.fromCharCode.apply(null, data.rgba.subarray(i, i + 0x8000));
+    return { width: data.width, height: data.height, rgba: btoa(binary) };
+  });
+  return { ...shown, rgba: Buffer.from(shown.rgba, 'base64') };
+}
+
+// intro-record's screenshot of refresh `at` for the keys the page took, decoded.
+function recordScreenshot(work, script, at, look) {
+  const file = path.join(work, `record-${look}-${at}.png`);
+  // A chosen look makes the screenshot a picture of the screen; without one it is the exact one.
+  execFileSync(options.record, ['--keys', script, '--refreshes', String(at),
+    ...(look === 'crt' ? ['--look', 'crt'] : []), '--screenshot', `${at}:${file}`],
+  { stdio: ['ignore', 'ignore', 'inherit'] });
+  return decodePng(fs.readFileSync(file));
+}
+
+// The largest difference of any channel, and how many values differ.
+function compareRgba(a, b) {
+  let most = 0, differing = 0;
+  for (let i = 0; i < a.length; ++i) {
+    const d = Math.abs(a[i] - b[i]);
+    if (d > 0) ++differing;
+    most = Math.max(most, d);
+  }
+  return { most, differing };
+}
+
+async function downloadScreenshot(page, work) {
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 20000 }),
+    page.getByRole('button', { name: 'Screenshot' }).click()]);
+  const file = path.join(work, download.suggestedFilename());
+  await download.saveAs(file);
+  return { name: download.suggestedFilename(), png: decodePng(fs.readFileSync(file)) };
+}
+
+const waitForRefresh = (page, at) => page.waitForFunction((at) => !window.intro.replaying &&
+  window.intro.refresh === at && window.intro.drawn === at, at, { timeout: 60000 });
+
+async function studyClock(browser, base, work) {
+  const { page, errors, close } = await newPage(browser, Viewports[1]);
+  await page.goto(base + '/index.html?study=open');
+  const intro = () => page.evaluate(() => ({ refresh: window.intro.refresh, drawn: window.intro.drawn,
+    latest: window.intro.latest, script: window.intro.keyScript(), study: window.intro.study }));
+  await page.waitForFunction(() => window.intro.refresh >= 150, null, { timeout: 30000 });
+  for (const key of ['+', '2', 'Enter']) {
+    await page.keyboard.press(key);
+    await page.waitForTimeout(150);
+  }
+
+  // Paused, the refresh stays; each step shows exactly one more.
+  await page.getByRole('button', { name: 'Pause' }).click();
+  await page.waitForTimeout(300);
+  const paused = (await intro()).refresh;
+  await page.waitForTimeout(700);
+  check((await intro()).refresh === paused, `paused at refresh ${paused}, the page went on to ${(await intro()).refresh}`);
+  for (let i = 1; i <= 3; ++i) {
+    await page.getByRole('button', { name: 'Step' }).click();
+    await page.waitForFunction((at) => window.intro.refresh >= at, paused + i, { timeout: 5000 }).catch(() => {});
+    await page.waitForTimeout(200);
+    const state = await intro();
+    check(state.refresh === paused + i && state.drawn === paused + i,
+      `step ${i} from refresh ${paused} shows refresh ${state.refresh} (drawn ${state.drawn})`);
+  }
+
+  // Slow motion shows each refresh longer; the load of the machine may only slow it further.
+  for (const [label, divisor] of [['1/4 speed', 4], ['1/8 speed', 8], ['full speed', 1]]) {
+    await page.getByLabel('Speed').selectOption({ label });
+    if (divisor === 4) await page.getByRole('button', { name: 'Resume' }).click();
+    await page.waitForTimeout(200);
+    const rate = await rateOver(page, divisor === 1 ? 1000 : 2000);
+    const full = 70 / divisor;
+    check(rate >= full / 2 && rate <= full * 1.05, `at ${label} speed the page shows ${rate.toFixed(1)} refreshes a second, not ${full}`);
+  }
+
+  // Back on the timeline: refresh R as intro-record shows it for the keys taken so far, and the
+  // views show the state the probe reads natively; the run then goes on from there.
+  await page.getByRole('button', { name: 'Pause' }).click();
+  await page.waitForTimeout(300);
+  const before = await intro();
+  const [firstKey] = before.script.split(' ').map((token) => Number(token.split(':')[0]));
+  check(before.script.split(' ').length === 3, `the page took the keys "${before.script}"`);
+  for (const at of [firstKey + 5, firstKey - 7, before.latest - 1]) {
+    // As a drag ends: the slider's value, then its change.
+    await page.locator('#timeline').evaluate((slider, at) => {
+      slider.value = String(at);
+      slider.dispatchEvent(new Event('input', { bubbles: true }));
+      slider.dispatchEvent(new Event('change', { bubbles: true }));
+    }, at);
+    await waitForRefresh(page, at);
+    const shown = await sourcePixels(page);
+    const expected = recordScreenshot(work, before.script, at, 'sharp');
+    check(shown.width === expected.width && shown.rgba.equals(expected.rgba),
+      `back at refresh ${at} the picture differs from intro-record's for "${before.script}"`);
+    await page.waitForFunction((at) => window.intro.study && window.intro.study.refresh === at, at, { timeout: 5000 }).catch(() => {});
+    const state = await intro();
+    const [native] = studyReadout(before.script, [at]);
+    for (const name of ['depths', 'palette', 'originX', 'holdTimer', 'startIndex', 'speed', 'detailLevel',
+      'swingTimer', 'transitionCounter', 'patternIndex', 'shownEntry', 'text']) {
+      check(state.study && JSON.stringify(state.study[name]) === JSON.stringify(native[name]),
+        `back at refresh ${at} the panel shows ${name} = ${JSON.stringify(state.study && state.study[name])}, natively ${JSON.stringify(native[name])}`);
+    }
+    const texts = await page.evaluate(() => ['scroll-text', 'panel-text', 'swing-text', 'depth-text']
+      .map((id) => document.getElementById(id).textContent));
+    check(texts[0].includes(`speed ${native.speed}, startIndex ${native.startIndex}, at the left edge “${String.fromCharCode(native.leftCharacter)}”; detail level ${native.detailLevel + 1}`),
+      `back at refresh ${at} the scroller's view says "${texts[0]}"`);
+    const panelSays = native.transitionCounter === 0 ? `${native.holdTimer} frames left`
+      : `step ${native.patternSteps - native.transitionCounter} of ${native.patternSteps}`;
+    check(texts[1].includes(panelSays) && (native.shownEntry === 255 || texts[1].includes(`Entry ${native.shownEntry}: “${native.text}”`)),
+      `back at refresh ${at} the panel's view says "${texts[1]}"`);
+    check(texts[3] === `depths ${native.depths.join(' ')}`, `back at refresh ${at} the depth view says "${texts[3]}"`);
+    check(state.latest === before.latest && state.script === before.script,
+      `going back to ${at} changed the run so far: ${state.latest} "${state.script}"`);
+  }
+  // A drag with the pointer lands on some refresh, and the run resumes from it as it went.
+  const box = await page.locator('#timeline').boundingBox();
+  await page.mouse.move(box.x + box.width * 0.9, box.y + box.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width * 0.6, box.y + box.height / 2, { steps: 5 });
+  await page.mouse.up();
+  await page.waitForFunction(() => !window.intro.replaying, null, { timeout: 60000 });
+  const dragged = await intro();
+  check(dragged.refresh < before.latest - 1 && dragged.refresh > firstKey,
+    `dragging to 60 % of the timeline shows refresh ${dragged.refresh} of ${before.latest}`);
+  const draggedShot = recordScreenshot(work, before.script, dragged.refresh, 'sharp');
+  check((await sourcePixels(page)).rgba.equals(draggedShot.rgba), `after the drag refresh ${dragged.refresh} differs from intro-record's`);
+
+  // Screenshots of the shown refresh: the exact picture, and the crt look at 1280 x 960.
+  const sharpShot = await downloadScreenshot(page, work);
+  check(sharpShot.name === `intro-refresh-${dragged.refresh}.png`, `the screenshot is named ${sharpShot.name}`);
+  check(sharpShot.png.width === 320 && sharpShot.png.rgba.equals(draggedShot.rgba),
+    `the sharp screenshot (${sharpShot.png.width} x ${sharpShot.png.height}) is not intro-record's picture`);
+  await page.getByRole('button', { name: 'CRT look' }).click();
+  const crtShot = await downloadScreenshot(page, work);
+  const crtRecord = recordScreenshot(work, before.script, dragged.refresh, 'crt');
+  const crtDiff = crtShot.png.width === crtRecord.width && crtShot.png.height === crtRecord.height
+    ? compareRgba(crtShot.png.rgba, crtRecord.rgba) : null;
+  // One implementation in the page and the recorder: the same bytes.
+  check(crtDiff && crtDiff.most === 0, `the crt screenshot (${crtShot.png.width} x ${crtShot.png.height}) differs from ` +
+    `intro-record --look crt: ${JSON.stringify(crtDiff)}`);
+
+  // Resumed, the run goes on from there with the keys as they were typed, then with new ones.
+  await page.getByRole('button', { name: 'Resume' }).click();
+  await page.waitForFunction((at) => window.intro.refresh >= at, before.latest + 20, { timeout: 30000 });
+  let state = await intro();
+  check(state.script === before.script, `after going back the run took the keys "${state.script}"`);
+  await page.keyboard.press('-');
+  await page.waitForFunction(() => window.intro.keyLog.length === 4, null, { timeout: 5000 }).catch(() => {});
+  state = await intro();
+  check(state.script.startsWith(before.script + ' ') && state.script.endsWith(':-'),
+    `after a new key the run's keys are "${state.script}"`);
+
+  // After the end of the run the timeline still goes back, and the run starts again from there.
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => window.intro.ended, null, { timeout: 15000 });
+  const ended = await intro();
+  const back = ended.latest - 100;
+  await page.locator('#timeline').evaluate((slider, at) => {
+    slider.value = String(at);
+    slider.dispatchEvent(new Event('change', { bubbles: true }));
+  }, back);
+  await page.waitForFunction((at) => !window.intro.replaying && window.intro.refresh >= at, back, { timeout: 60000 });
+  check(await page.evaluate(() => window.intro.running && !window.intro.ended) &&
+    !(await page.locator('#ended').isVisible()), `gone back to ${back} after the end, the page still says it has ended`);
+  await page.waitForFunction(() => window.intro.ended, null, { timeout: 15000 });
+  const again = await intro();
+  check(again.latest === ended.latest && again.script === ended.script,
+    `replayed from ${back}, the run ended at ${again.latest} with "${again.script}", not at ${ended.latest} with "${ended.script}"`);
+  for (const error of errors) failures.push(`study: ${error}`);
+  await close();
+}
+
+async function studyLook(browser, base) {
+  const { page, errors, close } = await newPage(browser, Viewports[1]);
+  await page.goto(base + '/index.html');
+  const look = () => page.evaluate(() => [window.intro.look,
+    document.getElementById('look').getAttribute('aria-pressed')]);
+  await page.waitForFunction(() => window.intro.refresh >= 140, null, { timeout: 30000 });
+  check(JSON.stringify(await look()) === '["sharp","false"]', `a first visit shows ${await look()}`);
+  await page.getByRole('button', { name: 'CRT look' }).click();
+  // The page keeps its pace in the crt look (the machine's load may slow it).
+  const canvas = await page.evaluate(() => ['width', 'height'].map((k) => document.getElementById('canvas')[k]));
+  const rate = await rateOver(page, 1000);
+  check(rate >= 35 && rate <= 73, `in the crt look at ${canvas} the page shows ${rate.toFixed(1)} refreshes a second`);
+  for (const expected of ['crt', 'sharp']) {
+    await page.reload();
+    await page.waitForFunction(() => window.intro.refresh >= 1, null, { timeout: 30000 });
+    check((await look())[0] === expected, `after a reload the look is ${(await look())[0]}, not ${expected}`);
+    check((await page.evaluate(() => document.getElementById('study').hidden)), 'the study panel opened by itself');
+    if (expected === 'crt') await page.getByRole('button', { name: 'CRT look' }).click();
+  }
+  await page.goto(base + '/index.html?look=crt');
+  await page.waitForFunction(() => window.intro.refresh >= 1, null, { timeout: 30000 });
+  check((await look())[0] === 'crt', 'look=crt in the address does not choose the crt look');
+  for (const error of errors) failures.push(`look: ${error}`);
+  await close();
+
+  // Without storage the page still runs and toggles.
+  const blocked = await newPage(browser, Viewports[1]);
+  await blocked.page.addInitScript(() => {
+    Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('denied', 'SecurityError'); } });
+  });
+  await blocked.page.goto(base + '/index.html');
+  await blocked.page.waitForFunction(() => window.intro.refresh >= 140, null, { timeout: 30000 });
+  await blocked.page.getByRole('button', { name: 'CRT look' }).click();
+  await blocked.page.getByRole('button', { name: 'Study' }).click();
+  await blocked.page.waitForTimeout(300);
+  check(await blocked.page.evaluate(() => window.intro.look === 'crt' && window.intro.running),
+    'without storage the look does not switch');
+  for (const error of blocked.errors) failures.push(`look without storage: ${error}`);
+  await blocked.close();
+}
+
+// The panel open on every screen: it fits, nothing is wider than the screen, and on phones it
+// starts closed.
+async function studyScreens(browser, base, work) {
+  for (const viewport of Viewports) {
+    const { page, errors, close } = await newPage(browser, viewport);
+    const where = viewport.name;
+    await page.goto(base + '/index.html');
+    await page.waitForFunction(() => window.intro.refresh >= 200, null, { timeout: 30000 });
+    check(await page.evaluate(() => document.getElementById('study').hidden), `${where}: the study panel starts open`);
+    const toggle = page.getByRole('button', { name: 'Study' });
+    if (viewport.touch) await toggle.tap(); else await toggle.click();
+    await page.waitForTimeout(400);
+    const layout = await page.evaluate(() => {
+      const r = (id) => document.getElementById(id).getBoundingClientRect();
+      return { canvas: r('canvas'), study: r('study'), innerWidth, innerHeight,
+        scroll: document.documentElement.scrollWidth };
+    });
+    check(layout.scroll <= layout.innerWidth, `${where}: with the study panel the page is ${layout.scroll} px wide`);
+    check(layout.study.width > 0 && layout.study.right <= layout.innerWidth + 0.5,
+      `${where}: the study panel lies at ${JSON.stringify(layout.study)}`);
+    check(layout.canvas.x >= 0 && layout.canvas.right <= layout.innerWidth + 0.5 && layout.canvas.width > 100,
+      `${where}: with the study panel the picture lies at ${JSON.stringify(layout.canvas)}`);
+    await page.screenshot({ path: path.join(work, `study-${where}.png`) });
+    for (const error of errors) failures.push(`${where}: ${error}`);
+    await close();
+  }
+}
+
+async function studyTest(browser, base) {
+  const work = path.resolve(options.work);
+  fs.rmSync(work, { recursive: true, force: true });
+  fs.mkdirSync(work, { recursive: true });
+  await studyClock(browser, base, work);
+  await studyLook(browser, base);
+  await studyScreens(browser, base, work);
+}
+
+// ---- figures for the README (not a test: `node web_test.mjs measure --site DIR --modules DIR`) --
+
+async function measure(browser, base) {
+  // The pace in each look: refreshes a second, and pictures drawn a second (late retraces are
+  // not drawn).
+  const cases = [
+    { name: 'crt, canvas 1280 x 960', viewport: { width: 1654, height: 1130, ratio: 1 }, look: 'crt' },
+    { name: 'sharp, canvas 1280 x 960', viewport: { width: 1654, height: 1130, ratio: 1 }, look: 'sharp' },
+    { name: 'crt, phone 390 x 844 at 3x', viewport: { width: 390, height: 844, ratio: 3, touch: true }, look: 'crt' },
+  ];
+  for (const test of cases) {
+    const { page, close } = await newPage(browser, test.viewport);
+    await page.goto(`${base}/index.html?look=${test.look}`);
+    await page.waitForFunction(() => window.intro.refresh >= 200, null, { timeout: 30000 });
+    const figures = await page.evaluate(async () => {
+      const canvas = document.getElementById('canvas');
+      const pictures = () => (window.intro.look === 'crt' ? window.intro.lookPictures : window.intro.pictures);
+      const start = [window.intro.refresh, pictures(), performance.now()];
+      await new Promise((resolve) => setTimeout(resolve, 5000));
+      const seconds = (performance.now() - start[2]) / 1000;
+      return { canvas: [canvas.width, canvas.height], refreshes: (window.intro.refresh - start[0]) / seconds,
+        pictures: (pictures() - start[1]) / seconds };
+    });
+    console.log(`${test.name}: canvas ${figures.canvas.join(' x ')}, ${figures.refreshes.toFixed(1)} refreshes ` +
+      `and ${figures.pictures.toFixed(1)} pictures a second`);
+    await close();
+  }
+  // Going back a minute: the replay of 4,200 refreshes from the start.
+  const { page, close } = await newPage(browser, Viewports[1]);
+  await page.goto(`${base}/index.html?study=open`);
+  await page.waitForFunction(() => window.intro.refresh >= 140, null, { timeout: 30000 });
+  await page.getByRole('button', { name: 'Pause' }).click();
+  for (let round = 0; round < 3; ++round) {
+    const target = round === 1 ? 4199 : 4200;
+    const ms = await page.evaluate(async (target) => {
+      // The run so far is taken to be a minute long: without keys, its first minute is known.
+      window.intro.latest = Math.max(window.intro.latest, 4200);
+      const start = performance.now();
+      window.intro.goTo(target);
+      await new Promise((resolve) => {
+        const poll = () => (window.intro.replaying ? setTimeout(poll, 1) : resolve());
+        poll();
+      });
+      return performance.now() - start;
+    }, target);
+    console.log(`replay of ${target} refreshes: ${ms.toFixed(0)} ms`);
+  }
+  await close();
+}
+
 // ---- main ----------------------------------------------------------------------------------
 
 const site = path.resolve(options.site);
@@ -619,6 +978,8 @@ try {
   if (mode === 'page') await pageTest(browser, base);
   else if (mode === 'frames') await framesTest(browser, base);
   else if (mode === 'screens') await screensTest(browser, base);
+  else if (mode === 'study') await studyTest(browser, base);
+  else if (mode === 'measure') await measure(browser, base);
   else throw new Error(`unknown mode ${mode}`);
 } catch (error) {
   failures.push(error.stack || String(error));

@@ -3,7 +3,8 @@
 #   web_test.sh setup  SOURCE_DIR WORK_DIR           builds the page and installs the test driver
 #   web_test.sh page   SOURCE_DIR WORK_DIR
 #   web_test.sh screens SOURCE_DIR WORK_DIR          screenshots in WORK_DIR/screens
-#   web_test.sh frames SOURCE_DIR WORK_DIR INTRO_RECORD
+#   web_test.sh frames SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT
+#   web_test.sh study  SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT
 # Exits with 77 (skipped) where Emscripten, Chromium, node or npm is missing.
 set -euo pipefail
 step=$1 source_dir=$2 work=$3
@@ -40,7 +41,11 @@ case $step in
     ;;
   frames)
     exec node "$source_dir/tests/web/web_test.mjs" frames --site "$site" --modules "$work" \
-      --record "$4" --work "$work/frames"
+      --record "$4" --readout "$5" --work "$work/frames"
+    ;;
+  study)
+    exec node "$source_dir/tests/web/web_test.mjs" study --site "$site" --modules "$work" \
+      --record "$4" --readout "$5" --work "$work/study"
     ;;
   *)
     echo "unknown step $step" >&2

@@ -61,9 +61,8 @@ struct Options {
   // Picture size of the GIF and the video: the 256-colour mode's, scaled; the text mode fills
   // the same picture, as it filled the same screen.
   picture::ImageSize movingSize() const {
-    return picture::displaySize({platform::ScreenWidth, platform::ScreenHeight},
-                                scale.value_or(DefaultMovingScale),
-                                aspect.value_or(picture::Aspect::FourThree));
+    return picture::screenSize(scale.value_or(DefaultMovingScale),
+                               aspect.value_or(picture::Aspect::FourThree));
   }
   // The run's length in refreshes when it is known before the run: the refresh limit, or
   // where the script's exit key ends the run, whichever comes first.

@@ -8,6 +8,7 @@
 
 #include "display/web/web_page.hpp"
 #include "picture/colour.hpp"
+#include "picture/image_scale.hpp"
 #include "picture/letterbox.hpp"
 #include "picture/refresh_image.hpp"
 
@@ -15,13 +16,32 @@ namespace display {
 
 using platform::Refresh;
 
+namespace {
+
+vga::RefreshClock::Duration toDuration(double ms) {
+  return vga::RefreshClock::Duration(std::llround(ms * 1'000'000.0));
+}
+
+double toMs(vga::RefreshClock::Duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// How long the page may go without a chance to paint while a replay computes refreshes.
+constexpr double ReplaySliceMs = 40;
+
+}  // namespace
+
 WebDisplay::WebDisplay(Options options)
     : VgaDisplay(std::move(options.keys)),
       clockKind_(options.clock),
-      startMs_(emscripten_get_now()) {}
+      replayTo_(options.clock == WebClock::RealTime ? options.replayTo : 0),
+      lastNowMs_(emscripten_get_now()),
+      lastYieldMs_(lastNowMs_) {}
 
 bool WebDisplay::keyWaiting() {
-  if (clockKind_ == WebClock::RealTime) {
+  if (clockKind_ == WebClock::RealTime && !replaying() && intro_page_key_waiting() != 0) {
+    // A key of the visitor's own: the rest of a replayed run's keys are no longer its future.
+    dropScheduledKeys();
     while (intro_page_key_waiting() != 0) typeKey(static_cast<std::uint8_t>(intro_page_take_key()));
   }
   return VgaDisplay::keyWaiting();
@@ -31,41 +51,147 @@ void WebDisplay::reportFailure(std::string_view message) {
   std::cerr << message << std::endl;
 }
 
+void WebDisplay::serviceRequests() {
+  if (keptPixels_.empty()) return;
+  if (intro_page_take_redraw() != 0) {
+    draw(kept());
+    if (intro_page_look() == 1) drawLook(kept());
+  }
+  if (intro_page_take_screenshot() != 0) screenshot();
+  // The crt look costs a good part of a refresh: it is drawn once for each picture the browser
+  // shows, of the refresh shown last, rather than for every refresh.
+  if (lookStale_ && intro_page_look() == 1 && intro_page_take_look_frame() != 0) {
+    drawLook(kept());
+    lookStale_ = false;
+  }
+}
+
+void WebDisplay::awaitReplayStep() {
+  const double now = emscripten_get_now();
+  if (now - lastYieldMs_ < ReplaySliceMs) return;
+  intro_page_replaying(static_cast<std::uint32_t>(refreshCount()),
+                       static_cast<std::uint32_t>(replayTo_));
+  emscripten_sleep(0);
+  lastYieldMs_ = emscripten_get_now();
+  if (intro_page_replay_target() >= 0) throw ReplayWanted{};
+}
+
 void WebDisplay::awaitRefreshTime() {
   if (clockKind_ == WebClock::Virtual) {
     // Only to let the page breathe; the virtual clock does not wait.
+    serviceRequests();
     emscripten_sleep(0);
     return;
   }
-  const auto sinceStart = [this] {
-    return vga::RefreshClock::Duration(
-        std::llround((emscripten_get_now() - startMs_) * 1'000'000.0));
-  };
-  const vga::RefreshClock::Retrace retrace = clock_.next(sinceStart());
-  presentRetrace_ = retrace.present;
-  // Always yield, even when late, so the browser can show the refresh and deliver keys. The
-  // page's timers only run late, so waiting whole milliseconds up never comes early.
-  const auto wait = std::chrono::ceil<std::chrono::milliseconds>(retrace.at - sinceStart());
-  emscripten_sleep(wait.count() > 0 ? static_cast<unsigned>(wait.count()) : 0);
+  if (replaying()) {
+    awaitReplayStep();
+    return;
+  }
+  for (;;) {
+    serviceRequests();
+    if (intro_page_replay_target() >= 0) throw ReplayWanted{};
+    const double now = emscripten_get_now();
+    const int divisor = intro_page_speed_divisor();
+    if (divisor > 0) clockMs_ += (now - lastNowMs_) / divisor;
+    lastNowMs_ = now;
+    if (divisor <= 0) {
+      if (intro_page_take_step() != 0) {
+        // One refresh now, and the clock stays where that refresh put it.
+        const vga::RefreshClock::Retrace retrace = clock_.next(toDuration(clockMs_));
+        clockMs_ = std::max(clockMs_, toMs(retrace.at));
+        presentRetrace_ = true;
+        return;
+      }
+      emscripten_sleep(15);
+      continue;
+    }
+    const vga::RefreshClock::Retrace retrace = clock_.next(toDuration(clockMs_));
+    presentRetrace_ = retrace.present;
+    // Always yield, even when late, so the browser can show the refresh and deliver keys. The
+    // page's timers only run late, so waiting whole milliseconds up never comes early.
+    const double waitMs = (toMs(retrace.at) - clockMs_) * divisor;
+    emscripten_sleep(waitMs > 0 ? static_cast<unsigned>(std::ceil(waitMs)) : 0);
+    return;
+  }
 }
 
 void WebDisplay::refreshShown(const Refresh& refresh) {
-  // A late retrace is dropped from the canvas only, as in the window.
-  if (clockKind_ == WebClock::Virtual || presentRetrace_) draw(refresh);
+  if (!replaying()) {
+    if (refresh.number == replayTo_) {
+      // The refresh gone back to: the clock starts here.
+      clock_ = vga::RefreshClock{};
+      clockMs_ = 0;
+      lastNowMs_ = emscripten_get_now();
+      presentRetrace_ = true;
+    }
+    // A late retrace is dropped from the canvas only, as in the window.
+    if (clockKind_ == WebClock::Virtual || presentRetrace_) {
+      keep(refresh);
+      draw(refresh);
+    }
+  }
   intro_page_refresh_shown(static_cast<std::uint32_t>(refresh.number), refresh.mode);
   if (clockKind_ == WebClock::Virtual) intro_page_refresh_digest(refreshDigest(refresh));
 }
 
 void WebDisplay::endRun(std::uint8_t /*code*/) {
-  draw(currentPicture());
+  const Refresh last = currentPicture();
+  keep(last);
+  draw(last);
+}
+
+void WebDisplay::keep(const Refresh& refresh) {
+  keptMode_ = refresh.mode;
+  keptNumber_ = refresh.number;
+  keptPixels_.assign(refresh.pixels.begin(), refresh.pixels.end());
+  keptPalette_ = refresh.palette;
+}
+
+Refresh WebDisplay::kept() const {
+  return {keptNumber_, keptMode_, keptPixels_, keptPalette_};
 }
 
 void WebDisplay::draw(const Refresh& refresh) {
+  // The refresh at the mode's own size always reaches the page: it is the exact picture, and
+  // the sharp look grows it there.
   const picture::ImageSize size = picture::refreshSize(refresh.mode);
   rgba_.resize(size.width * size.height * 4);
   picture::writePixels(refresh, picture::PixelFormat::Rgba, {rgba_.data(), size.width * 4});
   intro_page_present(rgba_.data(), static_cast<std::uint32_t>(size.width),
                      static_cast<std::uint32_t>(size.height));
+  if (intro_page_look() != 1) return;
+  // The virtual clock's pictures are compared as they come.
+  if (clockKind_ == WebClock::Virtual) {
+    drawLook(refresh);
+  } else {
+    lookStale_ = true;
+  }
+}
+
+void WebDisplay::drawLook(const Refresh& refresh) {
+  const int width = intro_page_box_width();
+  const int height = intro_page_box_height();
+  if (width <= 0 || height <= 0) return;
+  const picture::ImageSize box{static_cast<std::size_t>(width), static_cast<std::size_t>(height)};
+  if (!crt_ || crt_->size().width != box.width || crt_->size().height != box.height) {
+    crt_.emplace(box);
+  }
+  lookRgba_.resize(box.width * box.height * 4);
+  crt_->render(refresh, {lookRgba_.data(), box.width * 4, false, picture::PixelFormat::Rgba});
+  intro_page_present_look(lookRgba_.data(), static_cast<std::uint32_t>(box.width),
+                          static_cast<std::uint32_t>(box.height));
+}
+
+void WebDisplay::screenshot() {
+  // As intro-record --look crt --screenshot draws it: the 4:3 screen at scale 4, either mode.
+  const Refresh refresh = kept();
+  const picture::ImageSize size = picture::screenSize(4, picture::Aspect::FourThree);
+  picture::CrtLook crt(size);
+  std::vector<std::uint8_t> rgba(size.width * size.height * 4);
+  crt.render(refresh, {rgba.data(), size.width * 4, false, picture::PixelFormat::Rgba});
+  intro_page_screenshot(rgba.data(), static_cast<std::uint32_t>(size.width),
+                        static_cast<std::uint32_t>(size.height),
+                        static_cast<std::uint32_t>(refresh.number));
 }
 
 std::uint32_t refreshDigest(const Refresh& refresh) {
@@ -93,10 +219,9 @@ EMSCRIPTEN_KEEPALIVE void intro_letterbox(int roomWidth, int roomHeight, int sou
                                           int sourceHeight) {
   // The largest canvas that Chromium and Firefox both draw.
   constexpr picture::Size canvasLimit{8192, 8192};
-  const picture::Letterbox box = picture::letterbox({roomWidth, roomHeight},
-                                                    {sourceWidth, sourceHeight}, canvasLimit);
-  intro_page_layout(box.picture.width, box.picture.height, box.upscaled.width,
-                    box.upscaled.height);
+  const picture::Letterbox box =
+      picture::letterbox({roomWidth, roomHeight}, {sourceWidth, sourceHeight}, canvasLimit);
+  intro_page_layout(box.picture.width, box.picture.height, box.upscaled.width, box.upscaled.height);
 }
 
 }  // extern "C"

@@ -3,13 +3,21 @@
 // page's key events, and the 70 Hz refresh clock runs on the page's time. Waiting yields to
 // the browser, so the intro's blocking loops run unchanged.
 //
+// The visitor may pause the clock, step it one refresh at a time or slow it down: only the
+// time between refreshes changes, never what the intro computes. Going back to an earlier
+// refresh replays the run from its start with the keys typed so far: refreshes before it are
+// computed without drawing or waiting, then the clock runs again from there, and the keys
+// typed later in the run arrive as they did, until the visitor types one.
+//
 // With the virtual clock the display keeps no time and takes its keys from a schedule, as the
 // headless display does, and it hands the page a digest of every refresh, so that a run in
 // the page can be compared refresh by refresh.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "picture/crt_look.hpp"
 #include "vga/refresh_clock.hpp"
 #include "vga/vga_display.hpp"
 
@@ -17,17 +25,27 @@ namespace display {
 
 enum class WebClock : std::uint8_t { RealTime, Virtual };
 
+// Thrown out of a run when the visitor asks to go back to an earlier refresh.
+struct ReplayWanted {};
+
 class WebDisplay final : public vga::VgaDisplay {
  public:
   struct Options {
     WebClock clock = WebClock::RealTime;
-    std::vector<vga::ScheduledKey> keys;  // typed by refresh number with the virtual clock
+    std::vector<vga::ScheduledKey> keys;  // typed by refresh number, with either clock
+    // With the real-time clock: refreshes before this one are only computed, not waited for
+    // nor drawn; the clock starts at it.
+    std::uint64_t replayTo = 0;
   };
 
   explicit WebDisplay(Options options);
 
   bool keyWaiting() override;
   void reportFailure(std::string_view message) override;
+
+  // Answers the page's requests that need no new refresh: the shown refresh drawn again (in
+  // another look or size) and the crt screenshot. Also called between runs.
+  void serviceRequests();
 
  protected:
   void awaitRefreshTime() override;
@@ -36,14 +54,33 @@ class WebDisplay final : public vga::VgaDisplay {
   void endRun(std::uint8_t code) override;
 
  private:
+  bool replaying() const { return refreshCount() < replayTo_; }
+  void awaitReplayStep();
+  void keep(const platform::Refresh& refresh);
+  platform::Refresh kept() const;
   void draw(const platform::Refresh& refresh);
+  void drawLook(const platform::Refresh& refresh);
+  void screenshot();
 
   WebClock clockKind_;
+  std::uint64_t replayTo_;
   vga::RefreshClock clock_;
-  double startMs_;
+  // The clock's own time, which stands still while paused and runs slower when slowed down.
+  double clockMs_ = 0;
+  double lastNowMs_;
+  double lastYieldMs_;
   bool presentRetrace_ = true;
   // The canvas's ImageData is a view of this memory, so pixels are written once, here.
   std::vector<std::uint8_t> rgba_;
+  // The crt look at the canvas's size, made again when that size changes.
+  std::optional<picture::CrtLook> crt_;
+  std::vector<std::uint8_t> lookRgba_;
+  bool lookStale_ = false;  // the kept refresh is not yet on the canvas in the crt look
+  // The last refresh drawn, to draw it again: the memory the intro draws in has moved on.
+  std::uint8_t keptMode_ = platform::TextMode;
+  std::uint64_t keptNumber_ = 0;
+  std::vector<std::uint8_t> keptPixels_;
+  platform::Palette keptPalette_{};
 };
 
 // FNV-1a over what a refresh shows, in the order of intro-record's raw records: mode byte,

@@ -4,9 +4,11 @@
 #include <cstdint>
 
 extern "C" {
-// Shows a width x height picture of RGBA bytes on the canvas. The memory stays the display's:
-// the page keeps an ImageData over it as long as its place and size stay the same.
+// Shows a width x height picture of RGBA bytes of the mode's own size. The memory stays the
+// display's: the page keeps an ImageData over it as long as its place and size stay the same.
 void intro_page_present(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height);
+// Shows a picture already drawn in the look at the canvas's size (intro_page_box_*).
+void intro_page_present_look(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height);
 // Tells the page that refresh `number` has been shown.
 void intro_page_refresh_shown(std::uint32_t number, std::uint32_t mode);
 // With the virtual clock: the digest of the refresh just shown.
@@ -19,4 +21,32 @@ void intro_page_run_ended(int exitCode);
 int intro_page_restart_wanted();
 // The answer to intro_letterbox: the 4:3 box and the whole-factor upscale, in device pixels.
 void intro_page_layout(int boxWidth, int boxHeight, int upscaledWidth, int upscaledHeight);
+
+// The look the visitor chose (0 sharp, 1 crt) and the canvas's size in device pixels.
+int intro_page_look();
+int intro_page_box_width();
+int intro_page_box_height();
+// Once true after the look or the canvas's size changed: the shown refresh is drawn again.
+int intro_page_take_redraw();
+// Once true for each picture the browser has shown since (each animation frame).
+int intro_page_take_look_frame();
+// Once true after the visitor asked for a screenshot in the crt look; the picture goes to
+// intro_page_screenshot.
+int intro_page_take_screenshot();
+void intro_page_screenshot(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
+                           std::uint32_t refresh);
+// The pace: 0 paused, else the divisor of real time (1, 2, 4, 8).
+int intro_page_speed_divisor();
+// Once true for each step the visitor asked for while paused.
+int intro_page_take_step();
+// A refresh the visitor wants to go back to, or -1; the keys to replay up to it are
+// intro_page_replay_key_*(0 .. count - 1).
+int intro_page_replay_target();
+int intro_page_replay_key_count();
+int intro_page_replay_key_refresh(int index);
+int intro_page_replay_key_code(int index);
+// While replaying: the refresh reached so far.
+void intro_page_replaying(std::uint32_t refresh, std::uint32_t target);
+// The study probe's state (frame::StudyState) after each main-loop frame.
+void intro_page_study(const void* state);
 }

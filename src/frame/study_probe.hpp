@@ -1,0 +1,74 @@
+#pragma once
+// What a study of the intro shows of its state, read at the end of each main-loop frame through
+// the intro's frame listener. The probe only reads: it keeps what it needs to say about the
+// frame just shown (the depths and line position the frame drew with, gone from the state by
+// the frame's end) in its own copy.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/intro.hpp"
+
+namespace frame {
+
+inline constexpr std::size_t LineSlots = 24;
+inline constexpr std::uint8_t NoEntry = 0xFF;
+
+// Plain bytes at fixed places, so that the page reads it straight from the program's memory
+// (web/shell.html names the same offsets).
+struct StudyState {
+  std::uint32_t refresh = 0;  // the refresh the frame showed, 0 before the first frame
+  std::array<std::uint8_t, 768> palette{};        // 6-bit DAC values, as uploaded
+  std::array<std::uint16_t, LineSlots> depths{};  // the slots' depths in the frame shown
+  std::int16_t originX = 0;                       // its line position before slot 1
+  std::uint16_t holdTimer = 0;
+  std::uint16_t startIndex = 0;
+  std::uint8_t speed = 0;
+  std::uint8_t leftCharacter = 0;  // the scroll text's character at startIndex
+  std::uint8_t detailLevel = 0;    // 0 to 3, shown as 1 to 4
+  std::uint8_t swingTowardsPlain = 0;
+  std::uint8_t swingTimer = 0;  // frames left in this direction
+  std::uint8_t transitionCounter = 0;
+  std::uint8_t patternIndex = 0;
+  std::uint8_t patternSteps = 0;
+  std::uint8_t patternSwitch = 0;
+  std::uint8_t shownEntry = NoEntry;  // the message table entry on the panel
+  std::uint8_t nextEntry = 0;
+  std::uint8_t glyphWidth = 0;
+  std::uint8_t glyphHeight = 0;
+  std::array<char, 48> text{};  // the shown entry's characters, 0-terminated
+};
+
+static_assert(offsetof(StudyState, palette) == 4);
+static_assert(offsetof(StudyState, depths) == 772);
+static_assert(offsetof(StudyState, originX) == 820);
+static_assert(offsetof(StudyState, holdTimer) == 822);
+static_assert(offsetof(StudyState, startIndex) == 824);
+static_assert(offsetof(StudyState, speed) == 826);
+static_assert(offsetof(StudyState, text) == 839);
+static_assert(sizeof(StudyState) == 888);
+
+class StudyProbe {
+ public:
+  // After start-up, before the first main-loop frame.
+  void prime(const IntroState& s);
+  // From the frame listener; `refresh` is the number of the refresh the frame showed.
+  void frameEnded(const IntroState& s, std::uint32_t refresh);
+
+  const StudyState& state() const { return state_; }
+
+ private:
+  struct Upcoming {
+    std::array<std::uint16_t, LineSlots> depths{};
+    std::int16_t originX = 0;
+  };
+  static Upcoming upcoming(const IntroState& s);
+
+  StudyState state_;
+  Upcoming next_;
+  std::uint8_t primedEntry_ = 0;
+  bool switched_ = false;
+};
+
+}  // namespace frame
