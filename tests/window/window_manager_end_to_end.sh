@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The intro's window under a window manager (openbox) in a virtual X server: full screen set by
 # the window manager, then one Alt+Enter gives back the 1280 x 960 window with the pointer
-# shown; minimised, the window presents nothing and its program sleeps.
+# shown; closed while paused, it ends at once; minimised, the window presents nothing and its
+# program sleeps.
 # Usage: window_manager_end_to_end.sh INTRO POINTER_CHECK
 set -u
 intro=$1
@@ -54,9 +55,17 @@ full_screen && fail "Alt+Enter left the window manager's full screen set"
 [ "$(pointer)" = shown ] || fail "the pointer stays hidden after Alt+Enter"
 kill -0 "$intro_pid" 2>/dev/null || fail "the intro ended; Alt+Enter reached it?"
 echo "the window manager's full screen, then Alt+Enter: 1280x960, pointer shown"
-kill -TERM "$intro_pid"
+# Closed by the window manager while paused: the program ends at once, with 0.
+xdotool key Pause
+sleep 0.2
+[ "$(xdotool getwindowname "$window")" = "VGA intro (paused)" ] || fail "Pause did not pause"
+wmctrl -i -c "$window"
+wait_until_ended $(($(now_ms) + 1000))
+kill -0 "$intro_pid" 2>/dev/null && fail "closing the paused window does not end the intro"
 wait "$intro_pid"
+code=$?
 intro_pid=
+[ "$code" -eq 0 ] || fail "closing the paused window: ended with $code"
 
 # Minimised: no presents, and next to no processor time while the refreshes go on.
 INTRO_COUNT_PRESENTS=1 "$intro" >"$work/stdout-min" 2>"$work/stderr-min" &
