@@ -106,21 +106,35 @@ sdl::Renderer openRenderer(SDL_Window* window) {
 }
 
 // Makes a texture anew when the size it must have changes; null when SDL cannot.
-void fitTexture(SDL_Renderer* renderer, sdl::Texture& texture, Size& size, Size wanted) {
+void fitTexture(SDL_Renderer* renderer, sdl::Texture& texture, Size& size, Size wanted,
+                picture::PixelFormat format) {
   if (texture && size == wanted) return;
-  texture.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  wanted.width, wanted.height));
+  texture.reset(SDL_CreateTexture(
+      renderer,
+      format == picture::PixelFormat::Rgba ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888,
+      SDL_TEXTUREACCESS_STREAMING, wanted.width, wanted.height));
   if (texture) SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeNearest);
   size = wanted;
+}
+
+bool drawsWithOpenGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  const std::string_view name = info.name;
+  return name == "opengl" || name == "opengles2" || name == "opengles";
+}
+
+// OpenGL takes red, green, blue, alpha bytes as they are, where ARGB8888 has every pixel
+// converted on upload (on llvmpipe 1.9 ms more for a picture of 1280 x 960). SDL's software
+// renderer and its window surface keep ARGB's order.
+picture::PixelFormat texturePixels(SDL_Renderer* renderer) {
+  return drawsWithOpenGl(renderer) ? picture::PixelFormat::Rgba : picture::PixelFormat::Argb;
 }
 
 // Where the renderer draws with OpenGL, glFlush hands the queued picture to the driver, which
 // on a software one starts drawing it on its own threads at once rather than at the present.
 void (*openGlFlush(SDL_Renderer* renderer))() {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0) return nullptr;
-  const std::string_view name = info.name;
-  if (name != "opengl" && name != "opengles2" && name != "opengles") return nullptr;
+  if (!drawsWithOpenGl(renderer)) return nullptr;
   return reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
 }
 
@@ -140,6 +154,7 @@ WindowDisplay::WindowDisplay(picture::Look look)
       window_(openWindow()),
       renderer_(openRenderer(window_.get())),
       look_(look),
+      pixelFormat_(texturePixels(renderer_.get())),
       glFlush_(openGlFlush(renderer_.get())),
       screenshotFolder_(display::screenshotFolder(SDL_getenv("XDG_PICTURES_DIR"))),
       clock_(LateTolerance),
@@ -366,7 +381,7 @@ bool WindowDisplay::draw(const Refresh& refresh) {
   drawnArea_ = box.picture;
 
   sdl::Texture& texture = textures_[nextTexture_];
-  fitTexture(renderer_.get(), texture, textureSizes_[nextTexture_], {area.w, area.h});
+  fitTexture(renderer_.get(), texture, textureSizes_[nextTexture_], {area.w, area.h}, pixelFormat_);
   void* pixels = nullptr;
   int pitch = 0;
   if (!texture || SDL_LockTexture(texture.get(), nullptr, &pixels, &pitch) != 0) return false;
@@ -377,9 +392,9 @@ bool WindowDisplay::draw(const Refresh& refresh) {
   }
   // Sharp pixels, smooth shape, all on the CPU at the area's size; the renderer only copies.
   const picture::ImageSize sourceSize = picture::refreshSize(refresh.mode);
-  argb_.resize(sourceSize.width * sourceSize.height * 4);
-  picture::writePixels(refresh, picture::PixelFormat::Argb, {argb_.data(), sourceSize.width * 4});
-  picture::scaleSharp32(argb_, sourceSize,
+  pixels_.resize(sourceSize.width * sourceSize.height * 4);
+  picture::writePixels(refresh, pixelFormat_, {pixels_.data(), sourceSize.width * 4});
+  picture::scaleSharp32(pixels_, sourceSize,
                         {static_cast<std::size_t>(area.w), static_cast<std::size_t>(area.h)},
                         {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch)});
   SDL_UnlockTexture(texture.get());
@@ -396,7 +411,7 @@ void WindowDisplay::drawCrt(const Refresh& refresh, const SDL_Rect& area, void* 
     crtSize_ = size;
   }
   crt_->render(refresh, {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch), false,
-                         picture::PixelFormat::Argb});
+                         pixelFormat_});
 }
 
 void WindowDisplay::writeScreenshot() {

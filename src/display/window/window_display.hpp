@@ -89,13 +89,14 @@ class WindowDisplay final : public vga::VgaDisplay {
   // that the renderer copies 1:1: software OpenGL spends far more on render targets and
   // filtering. Two textures, so that the next picture can be written while the renderer still
   // reads the last.
-  std::vector<std::uint8_t> argb_;  // the refresh at its own size
+  std::vector<std::uint8_t> pixels_;  // the refresh at its own size
   std::array<sdl::Texture, 2> textures_;
   std::array<picture::Size, 2> textureSizes_{};
   std::size_t nextTexture_ = 0;
   picture::Rect drawnArea_{};
   picture::Size textureLimit_{4096, 4096};
   picture::Look look_;
+  picture::PixelFormat pixelFormat_;  // the textures' pixels
   std::optional<picture::CrtLook> crt_;
   picture::Size crtSize_;
   // Starts a software renderer on the queued picture; null where SDL draws without OpenGL.
