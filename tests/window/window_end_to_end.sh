@@ -62,12 +62,7 @@ find_window
 [ -n "$window" ] || fail "standard output closed: no window; stderr: $(cat "$work/stderr-closed")"
 sleep 0.3
 kill -TERM "$intro_pid"
-wait_until_ended $(($(now_ms) + 2000))
-kill -0 "$intro_pid" 2>/dev/null && fail "standard output closed: the intro ignores SIGTERM"
-wait "$intro_pid"
-code=$?
-intro_pid=
-[ "$code" -eq 0 ] || fail "standard output closed: ended with $code after SIGTERM"
+expect_exit "standard output closed, SIGTERM" 2000 0
 
 # Pause, a step, screenshots and the key that ends the pause, in a folder that already has
 # another program's intro-0001.png; XDG_PICTURES_DIR set but empty counts as unset. No key
@@ -167,19 +162,15 @@ screenshot
 xdotool key Pause
 sleep 0.2
 kill -TERM "$intro_pid"
-wait_until_ended $(($(now_ms) + 1000))
-kill -0 "$intro_pid" 2>/dev/null && fail "pause: SIGTERM does not end the paused intro"
-wait "$intro_pid"
-code=$?
-intro_pid=
-[ "$code" -eq 0 ] || fail "pause: ended with $code after SIGTERM"
+expect_exit "pause: SIGTERM" 1000 0
 echo "paused at refresh $paused_at, $cpu_paused ms of processor time in $paused_for ms; stepped, screenshots equal intro-record's"
 
 # With one llvmpipe thread: the pictures presented a second, printed at exit, over four
 # seconds from the time the window shows to SIGTERM. The window should show all 70. Bursts of
 # other work on a shared machine cost it pictures (two busy threads, the intro's and llvmpipe's,
 # where a bare SDL program has one), so it gets three tries at 66; failing those, the machine is
-# loaded, and it must stay within 6 a second of a bare SDL program measured then.
+# loaded, and it must show 85 % of what a bare SDL program shows then. The intro of before, which
+# waited for llvmpipe's drawing, showed 55 to 75 % of it.
 # Runs PROGRAM with one llvmpipe thread for 4 s from the time its window shows; sets per_second.
 count_presents() {
   local name=$1
@@ -219,7 +210,7 @@ done
 if [ "$intro_rate" -lt 66 ]; then
   [ -n "$minimal_window" ] || fail "counting: $intro_rate pictures a second"
   count_presents '^minimal$' "$minimal_window"
-  [ "$intro_rate" -ge $((per_second - 6)) ] ||
+  [ "$intro_rate" -ge $((per_second * 85 / 100)) ] ||
     fail "counting: $intro_rate pictures a second where a bare SDL program shows $per_second"
   echo "the machine is loaded: $intro_rate pictures a second, a bare SDL program $per_second"
 fi
@@ -231,12 +222,7 @@ find_window
 [ -n "$window" ] || fail "killed window: no window; stderr: $(cat "$work/stderr-killed")"
 sleep 0.3
 xdotool windowkill "$window"
-wait_until_ended $(($(now_ms) + 2000))
-kill -0 "$intro_pid" 2>/dev/null && fail "killed window: the intro still runs"
-wait "$intro_pid"
-code=$?
-intro_pid=
-[ "$code" -eq 1 ] || fail "killed window: ended with $code, not 1"
+expect_exit "killed window" 2000 1
 [ "$(wc -l <"$work/stderr-killed")" -eq 1 ] ||
   fail "killed window: not one line on standard error: $(cat "$work/stderr-killed")"
 

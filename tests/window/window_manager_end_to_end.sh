@@ -60,12 +60,7 @@ xdotool key Pause
 sleep 0.2
 [ "$(xdotool getwindowname "$window")" = "VGA intro (paused)" ] || fail "Pause did not pause"
 wmctrl -i -c "$window"
-wait_until_ended $(($(now_ms) + 1000))
-kill -0 "$intro_pid" 2>/dev/null && fail "closing the paused window does not end the intro"
-wait "$intro_pid"
-code=$?
-intro_pid=
-[ "$code" -eq 0 ] || fail "closing the paused window: ended with $code"
+expect_exit "closing the paused window" 1000 0
 
 # Minimised: no presents, and next to no processor time while the refreshes go on.
 INTRO_COUNT_PRESENTS=1 "$intro" >"$work/stdout-min" 2>"$work/stderr-min" &

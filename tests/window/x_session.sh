@@ -60,6 +60,15 @@ find_window() {
 wait_until_ended() {
   while kill -0 "$intro_pid" 2>/dev/null && [ "$(now_ms)" -lt "$1" ]; do sleep 0.02; done
 }
+# Expects the intro to end within MS milliseconds with exit code CODE: expect_exit WHAT MS CODE.
+expect_exit() {
+  wait_until_ended $(($(now_ms) + $2))
+  kill -0 "$intro_pid" 2>/dev/null && fail "$1: the intro still runs after $2 ms"
+  wait "$intro_pid"
+  local code=$?
+  intro_pid=
+  [ "$code" -eq "$3" ] || fail "$1: ended with $code, not $3"
+}
 # Waits until the intro's key help is on standard output (the file given), which marks the
 # start of its refresh clock to a few ms, and sets start to that time.
 wait_for_key_help() {
