@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 int main() {
@@ -23,12 +24,17 @@ int main() {
     std::fprintf(stderr, "minimal_window: %s\n", SDL_GetError());
     return 1;
   }
+  // Counted as the intro counts, so that window_cost.sh shows both rates side by side.
+  const char* count = std::getenv("INTRO_COUNT_PRESENTS");
+  const bool countPresents = count != nullptr && *count != '\0';
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   for (long frame = 0;; ++frame) {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-      if (event.type == SDL_QUIT) return 0;
+      if (event.type != SDL_QUIT) continue;
+      if (countPresents) std::fprintf(stderr, "intro: %ld pictures presented\n", frame);
+      return 0;
     }
     void* pixels = nullptr;
     int pitch = 0;

@@ -4,8 +4,9 @@
 
 BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev libpng-dev
   libgif-dev libsdl2-dev)
-# What the end-to-end tests drive: a virtual X server, key typing, screen capture, video.
-TEST_PACKAGES=(xvfb xauth xdotool x11-apps ffmpeg)
+# What the end-to-end tests drive: a virtual X server, key typing, screen capture, video; a
+# window manager, its remote control, and the pointer's image for the window manager's test.
+TEST_PACKAGES=(xvfb xauth xdotool x11-apps ffmpeg openbox wmctrl x11-utils libxfixes-dev)
 # The installed tree and the Debian package: manual page and menu entry checks, dpkg-shlibdeps
 # (which CPack runs, with file, to name the package's dependencies).
 TEST_PACKAGES+=(mandoc desktop-file-utils dpkg-dev file)

@@ -304,6 +304,51 @@ TEST(ScaleSharp, MatchesItsPlainDefinitionAtEverySize) {
   }
 }
 
+// The 32-bit stretch, as the window draws into a texture, is the same stretch of every byte:
+// three of them from one picture and the fourth from another, into rows with room between
+// them that stays untouched.
+TEST(ScaleSharp, Of32BitPixelsScalesEachByteAsTheRgbStretchDoes) {
+  const std::vector<std::pair<ImageSize, ImageSize>> cases = {
+      {{320, 200}, {1280, 960}}, {{720, 400}, {1280, 960}}, {{320, 200}, {1000, 750}},
+      {{720, 400}, {1440, 800}}, {{7, 5}, {23, 17}},        {{1, 1}, {5, 7}},
+      {{5, 2}, {15, 2}},
+  };
+  constexpr std::uint8_t Untouched = 0xA5;
+  for (const auto& [from, to] : cases) {
+    const RgbImage colours = randomImage(from.width, from.height, 3);
+    const RgbImage fourth = randomImage(from.width, from.height, 5);
+    std::vector<std::uint8_t> pixels(from.width * from.height * 4);
+    for (std::size_t i = 0; i < from.width * from.height; ++i) {
+      std::copy_n(colours.rgb.begin() + static_cast<std::ptrdiff_t>(i * 3), 3,
+                  pixels.begin() + static_cast<std::ptrdiff_t>(i * 4));
+      pixels[i * 4 + 3] = fourth.rgb[i * 3];
+    }
+    const std::size_t pitch = to.width * 4 + 12;
+    std::vector<std::uint8_t> out(pitch * to.height, Untouched);
+    picture::scaleSharp32(pixels, from, to, {out.data(), pitch});
+    const RgbImage expected = plainSharpStretch(colours, to);
+    const RgbImage expectedFourth = plainSharpStretch(fourth, to);
+    const std::string name = std::to_string(from.width) + "x" + std::to_string(from.height) +
+                             " to " + std::to_string(to.width) + "x" + std::to_string(to.height);
+    for (std::size_t y = 0; y < to.height; ++y) {
+      for (std::size_t x = 0; x < to.width; ++x) {
+        const std::uint8_t* got = out.data() + y * pitch + x * 4;
+        const std::size_t at = (y * to.width + x) * 3;
+        ASSERT_TRUE(got[0] == expected.rgb[at] && got[1] == expected.rgb[at + 1] &&
+                    got[2] == expected.rgb[at + 2] && got[3] == expectedFourth.rgb[at])
+            << name << ", pixel " << x << "," << y;
+      }
+      for (std::size_t i = to.width * 4; i < pitch; ++i) {
+        ASSERT_EQ(out[y * pitch + i], Untouched) << name << ", row " << y;
+      }
+    }
+  }
+  // Too few source pixels for the size given: black, as an empty source.
+  std::vector<std::uint8_t> out(4 * 3 * 4, Untouched);
+  picture::scaleSharp32(std::vector<std::uint8_t>(10), {4, 4}, {4, 3}, {out.data(), 16});
+  EXPECT_EQ(out, std::vector<std::uint8_t>(48, 0));
+}
+
 TEST(ScaleSharp, FillsTheTextModeIntoTheGraphicsPicture) {
   // 720 x 400 into 1280 x 960: no whole factor across, 2 down; colours stay between the
   // neighbours' and a flat picture stays flat.

@@ -311,6 +311,28 @@ TEST(RefreshClock, WaitsForTheNextRetraceOrSkipsThoseAlreadyMissed) {
   EXPECT_EQ(RefreshClock::slotTime(70), std::chrono::seconds(1)) << "exact over a second";
 }
 
+TEST(RefreshClock, ShowsRetracesAsLateAsItsToleranceAllows) {
+  // Retrace 2 begins at 28.57 ms; each clock is asked for it 5 ms and 8 ms late.
+  struct Case {
+    const char* what;
+    RefreshClock::Duration tolerance;
+    microseconds late;
+    bool present;
+  };
+  const std::vector<Case> cases = {
+      {"a quarter refresh, 5 ms late", RefreshClock::LateTolerance, microseconds(5'000), false},
+      {"half a refresh, 5 ms late", RefreshClock::slotTime(1) / 2, microseconds(5'000), true},
+      {"half a refresh, 8 ms late", RefreshClock::slotTime(1) / 2, microseconds(8'000), false},
+  };
+  for (const Case& c : cases) {
+    RefreshClock clock(c.tolerance);
+    clock.next(milliseconds(1));
+    const RefreshClock::Retrace retrace = clock.next(RefreshClock::slotTime(2) + c.late);
+    EXPECT_EQ(retrace.slot, 2U) << c.what;
+    EXPECT_EQ(retrace.present, c.present) << c.what;
+  }
+}
+
 TEST(RefreshClock, NeverRunsFasterThan70ASecondWhateverTheFramesCost) {
   // Frames of uneven cost, some far longer than a refresh; each refresh happens when its
   // retrace begins, or at once when that has passed.

@@ -95,15 +95,17 @@ SCALE_WIDE_LOOP void blendEach(const std::uint8_t* a, const std::uint8_t* b,
   for (; i < bytes; ++i) out[i] = blendByte(a[i], b[i], weights[i]);
 }
 
-// The horizontal stretch of one source row: the first neighbour of every output pixel
-// gathered, and, where any column lies on a seam, the second one blended in.
+// The horizontal stretch of one source row of pixels of 3 or 4 bytes: the first neighbour of
+// every output pixel gathered, and, where any column lies on a seam, the second one blended in.
+// Each byte is scaled on its own, whatever its channel.
 class RowStretch {
  public:
   // Bytes past the row's end that a stretch may write: pixels are moved eight bytes at a time.
   static constexpr std::size_t Spare = 8;
 
-  explicit RowStretch(std::vector<SharpTap> columns) : columns_(std::move(columns)) {
-    const std::size_t bytes = columns_.size() * 3;
+  RowStretch(std::vector<SharpTap> columns, std::size_t pixelBytes)
+      : columns_(std::move(columns)), pixelBytes_(pixelBytes) {
+    const std::size_t bytes = columns_.size() * pixelBytes_;
     for (const SharpTap& tap : columns_) blends_ = blends_ || tap.weight != 0;
     // Each source pixel repeated a whole number of times, as at 320 to 1280.
     if (!blends_ && !columns_.empty() && columns_.size() % (columns_.back().first + 1) == 0) {
@@ -113,16 +115,16 @@ class RowStretch {
       }
     }
     for (const SharpTap& tap : columns_) {
-      firstOffsets_.push_back(static_cast<std::uint32_t>(tap.first * 3));
-      secondOffsets_.push_back(static_cast<std::uint32_t>(tap.second * 3));
+      firstOffsets_.push_back(static_cast<std::uint32_t>(tap.first * pixelBytes_));
+      secondOffsets_.push_back(static_cast<std::uint32_t>(tap.second * pixelBytes_));
     }
     if (!blends_) return;
     first_.resize(bytes + Spare);
     second_.resize(bytes + Spare);
     weights_.resize(bytes);
     for (std::size_t x = 0; x < columns_.size(); ++x) {
-      for (std::size_t c = 0; c < 3; ++c) {
-        weights_[x * 3 + c] = static_cast<std::uint16_t>(columns_[x].weight);
+      for (std::size_t c = 0; c < pixelBytes_; ++c) {
+        weights_[x * pixelBytes_ + c] = static_cast<std::uint16_t>(columns_[x].weight);
       }
     }
   }
@@ -130,10 +132,14 @@ class RowStretch {
   // dst has Spare bytes of room past the row.
   void operator()(const std::uint8_t* src, std::size_t sourceWidth, std::uint8_t* dst) {
     // The source is read a few bytes past its pixels too.
-    padded_.assign(src, src + sourceWidth * 3);
+    padded_.assign(src, src + sourceWidth * pixelBytes_);
     padded_.resize(padded_.size() + Spare);
     if (repeat_ != 0) {
-      repeat(padded_.data(), sourceWidth, dst);
+      if (pixelBytes_ == 3) {
+        repeat3(padded_.data(), sourceWidth, dst);
+      } else {
+        repeat4(padded_.data(), sourceWidth, dst);
+      }
     } else if (!blends_) {
       gather(padded_.data(), firstOffsets_, dst);
     } else {
@@ -146,7 +152,7 @@ class RowStretch {
  private:
   // Two copies of the pixel in one eight-byte move, each move's last two bytes overwritten by
   // the next.
-  void repeat(const std::uint8_t* src, std::size_t pixels, std::uint8_t* dst) const {
+  void repeat3(const std::uint8_t* src, std::size_t pixels, std::uint8_t* dst) const {
     // Held here, as every store through dst might otherwise have changed it.
     const std::size_t factor = repeat_;
     for (std::size_t i = 0; i < pixels; ++i) {
@@ -161,10 +167,27 @@ class RowStretch {
     }
   }
 
-  // Two pixels a move: one eight-byte store where two four-byte ones would overlap.
-  static void gather(const std::uint8_t* src, const std::vector<std::uint32_t>& offsets,
-                     std::uint8_t* dst) {
+  // Two copies in one eight-byte move; an odd factor's last move writes into the spare room or
+  // is overwritten by the next pixel.
+  void repeat4(const std::uint8_t* src, std::size_t pixels, std::uint8_t* dst) const {
+    const std::size_t factor = repeat_;
+    for (std::size_t i = 0; i < pixels; ++i) {
+      std::uint32_t pixel = 0;
+      std::memcpy(&pixel, src + i * 4, 4);
+      const std::uint64_t pair = pixel | (std::uint64_t{pixel} << 32);
+      for (std::size_t k = 0; k < factor; k += 2, dst += 8) std::memcpy(dst, &pair, 8);
+      if (factor % 2 != 0) dst -= 4;
+    }
+  }
+
+  void gather(const std::uint8_t* src, const std::vector<std::uint32_t>& offsets,
+              std::uint8_t* dst) const {
     const std::size_t n = offsets.size();
+    if (pixelBytes_ == 4) {
+      for (std::size_t x = 0; x < n; ++x, dst += 4) std::memcpy(dst, src + offsets[x], 4);
+      return;
+    }
+    // Two pixels a move: one eight-byte store where two four-byte ones would overlap.
     std::size_t x = 0;
     for (; x + 2 <= n; x += 2, dst += 6) {
       std::uint32_t a = 0;
@@ -178,6 +201,7 @@ class RowStretch {
   }
 
   std::vector<SharpTap> columns_;
+  std::size_t pixelBytes_;
   std::vector<std::uint32_t> firstOffsets_;  // each column's source pixels, in bytes
   std::vector<std::uint32_t> secondOffsets_;
   bool blends_ = false;
@@ -187,6 +211,50 @@ class RowStretch {
   std::vector<std::uint16_t> weights_;
   std::vector<std::uint8_t> padded_;
 };
+
+// The sharp stretch of `source` pixels of `pixelBytes` each, into rows `pitch` bytes apart.
+void stretchSharp(const std::uint8_t* pixels, ImageSize source, std::size_t pixelBytes,
+                  ImageSize size, std::uint8_t* out, std::size_t pitch) {
+  const std::size_t rowBytes = size.width * pixelBytes;
+  if (source.width == 0 || source.height == 0 || size.width == 0 || size.height == 0) {
+    for (std::size_t y = 0; y < size.height; ++y) std::memset(out + y * pitch, 0, rowBytes);
+    return;
+  }
+  RowStretch stretchRow(sharpTaps(source.width, size.width), pixelBytes);
+  const std::vector<SharpTap> rows = sharpTaps(source.height, size.height);
+
+  // Source rows stretched across; each output row needs at most two of them, and they come in
+  // order, so two slots keyed by source row suffice.
+  // Each slot has room for the stretch's spare bytes past the row's end.
+  const std::size_t slotBytes = rowBytes + RowStretch::Spare;
+  std::vector<std::uint8_t> stretched(slotBytes * 2);
+  std::size_t slotRow[2] = {SIZE_MAX, SIZE_MAX};
+  auto stretchedRow = [&](std::size_t sourceRow) -> const std::uint8_t* {
+    for (std::size_t s = 0; s < 2; ++s) {
+      if (slotRow[s] == sourceRow) return stretched.data() + s * slotBytes;
+    }
+    // Rows are asked for in ascending order: the slot with the lower (or no) row is done with.
+    const std::size_t s =
+        slotRow[0] == SIZE_MAX || (slotRow[1] != SIZE_MAX && slotRow[0] < slotRow[1]) ? 0 : 1;
+    slotRow[s] = sourceRow;
+    stretchRow(pixels + sourceRow * source.width * pixelBytes, source.width,
+               stretched.data() + s * slotBytes);
+    return stretched.data() + s * slotBytes;
+  };
+
+  for (std::size_t y = 0; y < size.height; ++y) {
+    const SharpTap& tap = rows[y];
+    std::uint8_t* dst = out + y * pitch;
+    if (tap.weight == 0) {
+      std::memcpy(dst, stretchedRow(tap.first), rowBytes);
+    } else {
+      // In this order: the slots expect rows in ascending order.
+      const std::uint8_t* a = stretchedRow(tap.first);
+      const std::uint8_t* b = stretchedRow(tap.second);
+      blendSharp(a, b, tap.weight, rowBytes, dst);
+    }
+  }
+}
 
 }  // namespace
 
@@ -204,44 +272,14 @@ void scaleSharp(const RgbImage& source, ImageSize size, RgbImage& out) {
   out.width = size.width;
   out.height = size.height;
   out.rgb.resize(size.width * size.height * 3);
-  if (source.width == 0 || source.height == 0 || size.width == 0 || size.height == 0) {
-    std::fill(out.rgb.begin(), out.rgb.end(), std::uint8_t{0});
-    return;
-  }
-  RowStretch stretchRow(sharpTaps(source.width, size.width));
-  const std::vector<SharpTap> rows = sharpTaps(source.height, size.height);
-  const std::size_t rowBytes = size.width * 3;
+  stretchSharp(source.rgb.data(), {source.width, source.height}, 3, size, out.rgb.data(),
+               size.width * 3);
+}
 
-  // Source rows stretched across; each output row needs at most two of them, and they come in
-  // order, so two slots keyed by source row suffice.
-  // Each slot has room for the stretch's spare bytes past the row's end.
-  const std::size_t slotBytes = rowBytes + RowStretch::Spare;
-  std::vector<std::uint8_t> stretched(slotBytes * 2);
-  std::size_t slotRow[2] = {SIZE_MAX, SIZE_MAX};
-  auto stretchedRow = [&](std::size_t sourceRow) -> const std::uint8_t* {
-    for (std::size_t s = 0; s < 2; ++s) {
-      if (slotRow[s] == sourceRow) return stretched.data() + s * slotBytes;
-    }
-    // Rows are asked for in ascending order: the slot with the lower (or no) row is done with.
-    const std::size_t s =
-        slotRow[0] == SIZE_MAX || (slotRow[1] != SIZE_MAX && slotRow[0] < slotRow[1]) ? 0 : 1;
-    slotRow[s] = sourceRow;
-    stretchRow(source.rgb.data() + sourceRow * source.width * 3, source.width,
-               stretched.data() + s * slotBytes);
-    return stretched.data() + s * slotBytes;
-  };
-
-  for (std::size_t y = 0; y < size.height; ++y) {
-    const SharpTap& tap = rows[y];
-    std::uint8_t* dst = out.rgb.data() + y * rowBytes;
-    if (tap.weight == 0) {
-      std::memcpy(dst, stretchedRow(tap.first), rowBytes);
-    } else {
-      const std::uint8_t* a = stretchedRow(tap.first);
-      const std::uint8_t* b = stretchedRow(tap.second);
-      blendSharp(a, b, tap.weight, rowBytes, dst);
-    }
-  }
+void scaleSharp32(std::span<const std::uint8_t> pixels, ImageSize source, ImageSize size,
+                  PixelTarget target) {
+  if (pixels.size() < source.width * source.height * 4) source = {0, 0};
+  stretchSharp(pixels.data(), source, 4, size, target.pixels, target.pitch);
 }
 
 RgbImage scaleSharp(const RgbImage& source, ImageSize size) {

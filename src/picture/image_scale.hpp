@@ -29,6 +29,11 @@ ImageSize screenSize(std::size_t scale, Aspect aspect);
 // Reuses out's storage.
 void scaleSharp(const RgbImage& source, ImageSize size, RgbImage& out);
 RgbImage scaleSharp(const RgbImage& source, ImageSize size);
+// The same stretch of 32-bit pixels in any byte order (each byte is scaled on its own, so the
+// colours equal scaleSharp's): `pixels` holds source.width * source.height of them, and the
+// output rows go `target.pitch` bytes apart, as in a texture.
+void scaleSharp32(std::span<const std::uint8_t> pixels, ImageSize source, ImageSize size,
+                  PixelTarget target);
 
 // One output column (or row) of the sharp stretch from `source` pixels to `target`: the two
 // source pixels it lies between and the weight of the second, in 1/256 (0: a copy of the first).

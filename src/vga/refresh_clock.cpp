@@ -13,7 +13,7 @@ RefreshClock::Retrace RefreshClock::next(Duration now) {
   while (slotTime(slot + 1) <= now) ++slot;  // the rounded grid may put it one later
   if (slot < following) slot = following;
   lastSlot_ = slot;
-  return {slot, slotTime(slot), now - slotTime(slot) < LateTolerance};
+  return {slot, slotTime(slot), now - slotTime(slot) < lateTolerance_};
 }
 
 }  // namespace vga

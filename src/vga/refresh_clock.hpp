@@ -17,6 +17,9 @@ class RefreshClock {
   // picture catches up with the clock.
   static constexpr Duration LateTolerance{1'000'000'000 / RefreshesPerSecond / 4};
 
+  // A display whose pictures take long to draw may accept later ones than LateTolerance.
+  explicit RefreshClock(Duration lateTolerance = LateTolerance) : lateTolerance_(lateTolerance) {}
+
   struct Retrace {
     std::uint64_t slot;  // counted on the grid from the start; slot 0 is the start itself
     Duration at;         // when it begins, since the start
@@ -28,12 +31,13 @@ class RefreshClock {
   // latest one that has begun, so missed retraces are skipped rather than run through faster.
   Retrace next(Duration now);
 
-  static Duration slotTime(std::uint64_t slot) {
+  static constexpr Duration slotTime(std::uint64_t slot) {
     // Exact for any slot: no rounding error piles up.
     return Duration(static_cast<std::int64_t>(slot) * 1'000'000'000 / RefreshesPerSecond);
   }
 
  private:
+  Duration lateTolerance_;
   std::uint64_t lastSlot_ = 0;
 };
 

@@ -1,91 +1,25 @@
 #!/usr/bin/env bash
 # The intro in its window under a virtual X server: types "+", "3" and Escape as a person
 # would, captures the window after the fade-in and checks what it shows, and expects the
-# program to end with 0 within the 64-refresh fade-out plus a second; then counts the pictures
-# presented a second with one llvmpipe thread, and ends the intro by killing its window.
-# Usage: window_end_to_end.sh INTRO CAPTURE_CHECK
+# program to end with 0 within the 64-refresh fade-out plus a second; pauses, steps and
+# screenshots it and compares the screenshots with intro-record's; counts the pictures
+# presented a second with one llvmpipe thread; and ends the intro by killing its window.
+# Usage: window_end_to_end.sh INTRO CAPTURE_CHECK INTRO_RECORD [MINIMAL_WINDOW]
 set -u
-intro=$1
+intro=$(realpath "$1")  # also run from another folder
 capture_check=$2
+record=$3
+minimal_window=${4:-}
+source "$(dirname "$0")/x_session.sh"
 
-# Exit code 77 tells ctest the test was skipped. In CI a skip would hide a broken set-up.
-skip() {
-  if [ "${CI:-}" = "true" ]; then
-    echo "FAIL: $* (CI must run this test)"
-    exit 1
-  fi
-  echo "SKIPPED: $*"
-  exit 77
-}
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-for tool in Xvfb xdotool xwd; do
-  command -v "$tool" >/dev/null ||
-    skip "$tool is not installed (Debian: apt-get install xvfb xdotool x11-apps)"
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-intro_pid=
-cleanup() {
-  [ -n "$intro_pid" ] && kill "$intro_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-# Sleeps until the given millisecond time.
-sleep_until() {
-  local left=$(($1 - $(now_ms)))
-  [ "$left" -gt 0 ] && sleep "$(printf '%d.%03d' $((left / 1000)) $((left % 1000)))"
-}
-
-# Sets window to the intro's window once it shows, while the intro runs (empty otherwise).
-find_window() {
-  window=
-  for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^VGA intro$' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && return
-    kill -0 "$intro_pid" 2>/dev/null || return
-    sleep 0.02
-  done
-}
-# Waits until the intro has ended or the given millisecond time has come.
-wait_until_ended() {
-  while kill -0 "$intro_pid" 2>/dev/null && [ "$(now_ms)" -lt "$1" ]; do sleep 0.02; done
-}
-
-# Xvfb picks a free display itself and writes its number.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/display" ] || skip "Xvfb cannot start: $(tail -n 3 "$work/xvfb.log" | tr '\n' ' ')"
-export DISPLAY=":$(head -n 1 "$work/display")"
-unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-# Under the sanitizers: the system's X, D-Bus and OpenGL libraries leave allocations behind at
-# exit that are not the intro's; its own code is leak-checked by the headless tests.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+need_tool Xvfb xvfb
+need_tool xdotool xdotool
+need_tool xwd x11-apps
+start_xvfb
 
 "$intro" >"$work/stdout" 2>"$work/stderr" &
 intro_pid=$!
-
-# The key help on standard output marks the start of the refresh clock, to a few ms.
-for _ in $(seq 1000); do
-  [ -s "$work/stdout" ] && break
-  kill -0 "$intro_pid" 2>/dev/null || break
-  sleep 0.01
-done
-start=$(now_ms)
-[ -s "$work/stdout" ] || fail "no key help on standard output; stderr: $(cat "$work/stderr")"
+wait_for_key_help "$work/stdout" || fail "no key help on standard output; stderr: $(cat "$work/stderr")"
 grep -q "KEYS:" "$work/stdout" || fail "the key help is not on standard output"
 
 find_window
@@ -128,39 +62,158 @@ find_window
 [ -n "$window" ] || fail "standard output closed: no window; stderr: $(cat "$work/stderr-closed")"
 sleep 0.3
 kill -TERM "$intro_pid"
-wait_until_ended $(($(now_ms) + 2000))
-kill -0 "$intro_pid" 2>/dev/null && fail "standard output closed: the intro ignores SIGTERM"
-wait "$intro_pid"
-code=$?
-intro_pid=
-[ "$code" -eq 0 ] || fail "standard output closed: ended with $code after SIGTERM"
+expect_exit "standard output closed, SIGTERM" 2000 0
 
-# With one llvmpipe thread: the pictures presented, printed at exit, over about three seconds
-# from the key help to SIGTERM.
-LP_NUM_THREADS=1 INTRO_COUNT_PRESENTS=1 "$intro" >"$work/stdout-count" 2>"$work/stderr-count" &
+# Pause, a step, screenshots and the key that ends the pause, in a folder that already has
+# another program's intro-0001.png; XDG_PICTURES_DIR set but empty counts as unset. No key
+# reaches the intro, so its refreshes are those intro-record makes without keys.
+mkdir "$work/shots"
+echo "not the intro's" >"$work/shots/intro-0001.png"
+(cd "$work/shots" && XDG_PICTURES_DIR='' exec "$intro") >"$work/stdout-pause" 2>"$work/stderr-pause" &
 intro_pid=$!
-for _ in $(seq 1000); do
-  [ -s "$work/stdout-count" ] && break
-  kill -0 "$intro_pid" 2>/dev/null || break
-  sleep 0.01
-done
-start=$(now_ms)
-[ -s "$work/stdout-count" ] || fail "counting: no key help; stderr: $(cat "$work/stderr-count")"
-sleep_until $((start + 3000))
+wait_for_key_help "$work/stdout-pause" || fail "pause: no key help; stderr: $(cat "$work/stderr-pause")"
+find_window
+[ -n "$window" ] || fail "pause: no window"
+xdotool windowfocus --sync "$window"
+# The screenshots printed so far, one "NAME (refresh N)" a line.
+shots() { grep -E '^intro-[0-9]{4}\.png \(refresh [0-9]+\)$' "$work/stdout-pause"; }
+# Types Print Screen and sets shot and shot_refresh to the file written and its refresh.
+screenshot() {
+  local count
+  count=$(shots | wc -l)
+  xdotool key Print
+  local until=$(($(now_ms) + 5000))
+  while [ "$(shots | wc -l)" -le "$count" ] && [ "$(now_ms)" -lt "$until" ]; do sleep 0.02; done
+  local line
+  line=$(shots | sed -n "$((count + 1))p")
+  [ -n "$line" ] || fail "pause: Print Screen wrote nothing; stderr: $(cat "$work/stderr-pause")"
+  shot=$work/shots/${line%% *}
+  shot_refresh=$(echo "$line" | sed 's/.*(refresh \([0-9]*\))$/\1/')
+}
+title_is() {
+  [ "$(xdotool getwindowname "$window")" = "$1" ] || fail "pause: the title is \"$(xdotool getwindowname "$window")\", not \"$1\""
+}
+
+# Soon after the fade-in, as for the capture above.
+sleep_until $((start + 1900))
+xdotool key Pause
+sleep 0.3
+title_is "VGA intro (paused)"
+screenshot
+first=$shot
+paused_at=$shot_refresh
+[ "$(basename "$first")" = intro-0002.png ] || fail "pause: the first screenshot is $(basename "$first")"
+[ "$(cat "$work/shots/intro-0001.png")" = "not the intro's" ] || fail "pause: intro-0001.png was overwritten"
+cpu_before=$(cpu_ms "$intro_pid")
+paused_from=$(now_ms)
+sleep 1
+cpu_paused=$(($(cpu_ms "$intro_pid") - cpu_before))
+paused_for=$(($(now_ms) - paused_from))
+screenshot
+[ "$shot_refresh" -eq "$paused_at" ] || fail "pause: refresh $shot_refresh shown a second after $paused_at"
+cmp -s "$first" "$shot" || fail "pause: the picture changed while paused"
+[ "$(basename "$shot")" = intro-0003.png ] || fail "pause: the second screenshot is $(basename "$shot")"
+# Paused, the window waits on its events.
+[ "$cpu_paused" -le $((paused_for / 20)) ] ||
+  fail "pause: $cpu_paused ms of processor time in $paused_for ms paused"
+
+# Resized while paused, the window draws the frozen picture again at its new size.
+xdotool windowmove "$window" 0 0 windowsize "$window" 1500 960
+sleep 0.5
+xwd -silent -id "$window" -out "$work/paused.xwd" || fail "pause: xwd could not capture the window"
+"$capture_check" "$work/paused.xwd" || fail "pause: the resized window does not show the frozen picture"
+screenshot
+[ "$shot_refresh" -eq "$paused_at" ] || fail "pause: resizing moved on to refresh $shot_refresh"
+
+xdotool key Pause
+sleep 0.3
+screenshot
+stepped=$shot
+[ "$shot_refresh" -eq $((paused_at + 1)) ] || fail "pause: a step from $paused_at showed $shot_refresh"
+# Alt+C while paused draws the same refresh in the other look and stays paused.
+xdotool key alt+c
+sleep 0.3
+screenshot
+crt=$shot
+[ "$shot_refresh" -eq $((paused_at + 1)) ] || fail "pause: Alt+C moved on to refresh $shot_refresh"
+title_is "VGA intro (paused)"
+
+"$record" --refreshes $((paused_at + 2)) --screenshot "$paused_at:$work/record-paused.png" \
+  --screenshot "$((paused_at + 1)):$work/record-stepped.png" >/dev/null ||
+  fail "pause: intro-record failed"
+"$record" --refreshes $((paused_at + 2)) --look crt \
+  --screenshot "$((paused_at + 1)):$work/record-crt.png" >/dev/null || fail "pause: intro-record --look crt failed"
+cmp -s "$first" "$work/record-paused.png" ||
+  fail "pause: the screenshot differs from intro-record --screenshot $paused_at"
+cmp -s "$stepped" "$work/record-stepped.png" ||
+  fail "pause: the stepped screenshot differs from intro-record's refresh $((paused_at + 1))"
+cmp -s "$crt" "$work/record-crt.png" ||
+  fail "pause: the crt screenshot differs from intro-record --look crt"
+
+# "x" ends the pause and nothing else: given to the intro it would end the run in 1.3 s.
+xdotool key x
+sleep 1.5
+kill -0 "$intro_pid" 2>/dev/null || fail "pause: the key that ended the pause reached the intro"
+title_is "VGA intro"
+screenshot
+[ "$shot_refresh" -ge $((paused_at + 1 + 50)) ] ||
+  fail "pause: only at refresh $shot_refresh 1.5 s after going on from $((paused_at + 1))"
+# Paused again, SIGTERM still ends the program at once.
+xdotool key Pause
+sleep 0.2
 kill -TERM "$intro_pid"
-stopped=$(now_ms)
-wait "$intro_pid"
-code=$?
-intro_pid=
-[ "$code" -eq 0 ] || fail "counting: ended with $code after SIGTERM"
-presented=$(sed -n 's/^intro: \([0-9]*\) pictures presented$/\1/p' "$work/stderr-count")
-[ -n "$presented" ] || fail "counting: no count on standard error: $(cat "$work/stderr-count")"
-per_second=$((presented * 1000 / (stopped - start)))
-# Never more pictures than refreshes. How close to all 70 one llvmpipe thread comes depends on
-# the machine's load; bench/window_cost.sh shows the rate.
-[ "$per_second" -ge 1 ] && [ "$per_second" -le 72 ] ||
-  fail "counting: $presented pictures in $((stopped - start)) ms ($per_second a second)"
-echo "one llvmpipe thread: $presented pictures in $((stopped - start)) ms"
+expect_exit "pause: SIGTERM" 1000 0
+echo "paused at refresh $paused_at, $cpu_paused ms of processor time in $paused_for ms; stepped, screenshots equal intro-record's"
+
+# With one llvmpipe thread: the pictures presented a second, printed at exit, over four
+# seconds from the time the window shows to SIGTERM. The window should show all 70. Bursts of
+# other work on a shared machine cost it pictures (two busy threads, the intro's and llvmpipe's,
+# where a bare SDL program has one), so it gets three tries at 66; failing those, the machine is
+# loaded, and it must show 85 % of what a bare SDL program shows then. The intro of before, which
+# waited for llvmpipe's drawing, showed 55 to 75 % of it.
+# Runs PROGRAM with one llvmpipe thread for 4 s from the time its window shows; sets per_second.
+count_presents() {
+  local name=$1
+  shift
+  LP_NUM_THREADS=1 INTRO_COUNT_PRESENTS=1 "$@" >"$work/stdout-count" 2>"$work/stderr-count" &
+  intro_pid=$!
+  local shown=
+  for _ in $(seq 500); do
+    xdotool search --onlyvisible --name "$name" >/dev/null 2>&1 && shown=1 && break
+    kill -0 "$intro_pid" 2>/dev/null || break
+    sleep 0.01
+  done
+  [ -n "$shown" ] || fail "counting: no window for $*; stderr: $(cat "$work/stderr-count")"
+  local from
+  from=$(now_ms)
+  sleep_until $((from + 4000))
+  kill -TERM "$intro_pid"
+  local stopped
+  stopped=$(now_ms)
+  wait "$intro_pid"
+  local code=$?
+  intro_pid=
+  [ "$code" -eq 0 ] || fail "counting: $* ended with $code after SIGTERM"
+  local presented
+  presented=$(sed -n 's/^intro: \([0-9]*\) pictures presented$/\1/p' "$work/stderr-count")
+  [ -n "$presented" ] || fail "counting: no count from $*: $(cat "$work/stderr-count")"
+  per_second=$((presented * 1000 / (stopped - from)))
+  echo "one llvmpipe thread: $presented pictures in $((stopped - from)) ms from $*"
+}
+intro_rate=0
+for _ in 1 2 3; do
+  count_presents '^VGA intro$' "$intro"
+  [ "$per_second" -le 71 ] || fail "counting: $per_second pictures a second, more than the refreshes"
+  [ "$per_second" -gt "$intro_rate" ] && intro_rate=$per_second
+  [ "$intro_rate" -ge 66 ] && break
+done
+if [ "$intro_rate" -lt 66 ]; then
+  [ -n "$minimal_window" ] || fail "counting: $intro_rate pictures a second"
+  count_presents '^minimal$' "$minimal_window"
+  [ "$intro_rate" -ge $((per_second * 85 / 100)) ] ||
+    fail "counting: $intro_rate pictures a second where a bare SDL program shows $per_second"
+  echo "the machine is loaded: $intro_rate pictures a second, a bare SDL program $per_second"
+fi
 
 # A window destroyed from outside ends the intro with one line on standard error and 1.
 "$intro" >/dev/null 2>"$work/stderr-killed" &
@@ -169,12 +222,7 @@ find_window
 [ -n "$window" ] || fail "killed window: no window; stderr: $(cat "$work/stderr-killed")"
 sleep 0.3
 xdotool windowkill "$window"
-wait_until_ended $(($(now_ms) + 2000))
-kill -0 "$intro_pid" 2>/dev/null && fail "killed window: the intro still runs"
-wait "$intro_pid"
-code=$?
-intro_pid=
-[ "$code" -eq 1 ] || fail "killed window: ended with $code, not 1"
+expect_exit "killed window" 2000 1
 [ "$(wc -l <"$work/stderr-killed")" -eq 1 ] ||
   fail "killed window: not one line on standard error: $(cat "$work/stderr-killed")"
 

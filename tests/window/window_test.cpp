@@ -1,14 +1,23 @@
 // The window display's own parts: SDL's keys as keystrokes, and the check of its captures
 // that the end-to-end test uses.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "capture_check.hpp"
 #include "display/window/key_translation.hpp"
+#include "display/window/screenshot_file.hpp"
 #include "picture/letterbox.hpp"
 #include "picture/refresh_image.hpp"
 
@@ -55,6 +64,16 @@ TEST(KeyTranslation, KeyPressesGiveTheCodesOfKeysThatPrintNothing) {
       // Its "c" arrives as text input too; the display drops it.
       {"Alt+C switches the look", SDLK_c, KMOD_LALT, false, {Kind::ToggleLook, 0}},
       {"held Alt+C switches once", SDLK_c, KMOD_RALT, true, {}},
+      // The firmware's keys: never keystrokes, and held down they act once.
+      {"Pause", SDLK_PAUSE, KMOD_NONE, false, {Kind::Pause, 0}},
+      {"Ctrl+Pause is Pause too", SDLK_PAUSE, KMOD_LCTRL, false, {Kind::Pause, 0}},
+      {"held Pause steps once", SDLK_PAUSE, KMOD_NONE, true, {}},
+      {"Print Screen", SDLK_PRINTSCREEN, KMOD_NONE, false, {Kind::Screenshot, 0}},
+      {"Shift+Print Screen", SDLK_PRINTSCREEN, KMOD_LSHIFT, false, {Kind::Screenshot, 0}},
+      {"Ctrl+F5", SDLK_F5, KMOD_RCTRL, false, {Kind::Screenshot, 0}},
+      {"held Print Screen writes one", SDLK_PRINTSCREEN, KMOD_NONE, true, {}},
+      {"F5 alone is the intro's", SDLK_F5, KMOD_NONE, false, character(0)},
+      {"AltGr+F5 is not Ctrl+F5", SDLK_F5, KMOD_LCTRL | KMOD_RALT, false, character(0)},
       // The characters of these arrive as text input.
       {"plus", SDLK_PLUS, KMOD_SHIFT, false, {}},
       {"keypad plus", SDLK_KP_PLUS, KMOD_NONE, false, {}},
@@ -70,6 +89,19 @@ TEST(KeyTranslation, KeyPressesGiveTheCodesOfKeysThatPrintNothing) {
   };
   for (const KeyCase& c : cases) {
     EXPECT_EQ(display::translateKeyDown(c.key, c.modifiers, c.repeat), c.expected) << c.name;
+  }
+}
+
+TEST(KeyTranslation, OnlyModifiersAndLocksAreModifierKeys) {
+  const std::vector<std::pair<SDL_Keycode, bool>> cases = {
+      {SDLK_LSHIFT, true},       {SDLK_RCTRL, true},      {SDLK_LALT, true},
+      {SDLK_RGUI, true},         {SDLK_MODE, true},       {SDLK_CAPSLOCK, true},
+      {SDLK_NUMLOCKCLEAR, true}, {SDLK_SCROLLLOCK, true}, {SDLK_x, false},
+      {SDLK_ESCAPE, false},      {SDLK_SPACE, false},     {SDLK_F1, false},
+      {SDLK_KP_1, false},        {SDLK_PAUSE, false},
+  };
+  for (const auto& [key, modifier] : cases) {
+    EXPECT_EQ(display::isModifierKey(key), modifier) << "key " << key;
   }
 }
 
@@ -220,6 +252,93 @@ TEST(CaptureCheck, RefusesWhatIsNotATrueColourDump) {
   truncated.resize(truncated.size() - 1);
   EXPECT_FALSE(capture::readXwd(truncated, error));
   EXPECT_NE(error.find("do not fit"), std::string::npos);
+}
+
+// A folder of its own for each test, removed afterwards.
+class ScreenshotFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/window_test.XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    folder_ = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  static std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  void put(const std::string& name, const std::string& content) const {
+    std::ofstream(folder_ + "/" + name, std::ios::binary) << content;
+  }
+
+  std::string folder_;
+  const std::vector<std::uint8_t> bytes_ = {0x89, 'P', 'N', 'G', 1, 2, 3};
+};
+
+TEST_F(ScreenshotFile, FolderIsThePicturesFolderIfSetOtherwiseTheCurrentOne) {
+  EXPECT_EQ(display::screenshotFolder(nullptr), ".");
+  EXPECT_EQ(display::screenshotFolder(""), ".");
+  EXPECT_EQ(display::screenshotFolder("/home/me/Pictures"), "/home/me/Pictures");
+}
+
+TEST_F(ScreenshotFile, TakesTheNextFreeNameAndLeavesEveryOtherFileAlone) {
+  // Files of others under the first names, and a folder under one: none is touched.
+  put("intro-0001.png", "theirs");
+  put("intro-0003.png", "theirs too");
+  ASSERT_EQ(::mkdir((folder_ + "/intro-0002.png").c_str(), 0755), 0);
+  unsigned number = 1;
+  EXPECT_EQ(display::writeNewScreenshot(folder_, bytes_, number), folder_ + "/intro-0004.png");
+  EXPECT_EQ(number, 5U);
+  EXPECT_EQ(display::writeNewScreenshot(folder_ + "/", bytes_, number),
+            folder_ + "/intro-0005.png");
+  EXPECT_EQ(read(folder_ + "/intro-0004.png"), std::string(bytes_.begin(), bytes_.end()));
+  EXPECT_EQ(read(folder_ + "/intro-0001.png"), "theirs");
+  EXPECT_EQ(read(folder_ + "/intro-0003.png"), "theirs too");
+  EXPECT_TRUE(std::filesystem::is_directory(folder_ + "/intro-0002.png"));
+  // Past 9999 the numbers grow a digit.
+  number = 9999;
+  EXPECT_EQ(display::writeNewScreenshot(folder_, bytes_, number), folder_ + "/intro-9999.png");
+  EXPECT_EQ(display::writeNewScreenshot(folder_, bytes_, number), folder_ + "/intro-10000.png");
+}
+
+TEST_F(ScreenshotFile, InTheCurrentFolderThePathIsTheNameAlone) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder_);
+  unsigned number = 1;
+  std::string path;
+  EXPECT_NO_THROW(path = display::writeNewScreenshot(".", bytes_, number));
+  std::filesystem::current_path(before);
+  EXPECT_EQ(path, "intro-0001.png");
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "/intro-0001.png"));
+}
+
+TEST_F(ScreenshotFile, AFailureNamesThePathAndTheReasonAndLeavesNoPart) {
+  unsigned number = 1;
+  try {
+    display::writeNewScreenshot(folder_ + "/missing", bytes_, number);
+    ADD_FAILURE() << "no error for a folder that does not exist";
+  } catch (const display::ScreenshotError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              folder_ + "/missing/intro-0001.png: No such file or directory");
+  }
+  // A write cut short (here by a file size limit, as a full disk would) removes the file.
+  struct rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 3;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string message;
+  try {
+    display::writeNewScreenshot(folder_, bytes_, number);
+  } catch (const display::ScreenshotError& error) {
+    message = error.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(message, folder_ + "/intro-0001.png: File too large");
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/intro-0001.png"));
 }
 
 }  // namespace

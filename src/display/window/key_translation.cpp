@@ -31,6 +31,10 @@ constexpr std::array<SDL_Keycode, 11> KeypadCursorKeys = {
     SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3, SDLK_KP_4,     SDLK_KP_5,
     SDLK_KP_6, SDLK_KP_7, SDLK_KP_8, SDLK_KP_9, SDLK_KP_PERIOD};
 
+constexpr std::array<SDL_Keycode, 12> ModifierKeys = {
+    SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL, SDLK_RCTRL,    SDLK_LALT,         SDLK_RALT,
+    SDLK_LGUI,   SDLK_RGUI,   SDLK_MODE,  SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR, SDLK_SCROLLLOCK};
+
 bool isEnter(SDL_Keycode key) {
   return key == SDLK_RETURN || key == SDLK_KP_ENTER;
 }
@@ -47,6 +51,11 @@ KeyPress translateKeyDown(SDL_Keycode key, std::uint16_t modifiers, bool repeat)
   if (alt && !ctrl && key == SDLK_c) {
     return repeat ? KeyPress{} : KeyPress{KeyPress::Kind::ToggleLook, 0};
   }
+  // The machine's firmware kept these two for itself; a held one acts once.
+  if (key == SDLK_PAUSE) return repeat ? KeyPress{} : KeyPress{KeyPress::Kind::Pause, 0};
+  if (key == SDLK_PRINTSCREEN || (ctrl && !alt && key == SDLK_F5)) {
+    return repeat ? KeyPress{} : KeyPress{KeyPress::Kind::Screenshot, 0};
+  }
   for (const KeyCode& entry : NonPrintingKeys) {
     if (entry.key == key) return {KeyPress::Kind::Character, entry.code};
   }
@@ -61,6 +70,13 @@ KeyPress translateKeyDown(SDL_Keycode key, std::uint16_t modifiers, bool repeat)
     return {KeyPress::Kind::Character, static_cast<std::uint8_t>(key - SDLK_a + 1)};
   }
   return {};
+}
+
+bool isModifierKey(SDL_Keycode key) {
+  for (SDL_Keycode modifier : ModifierKeys) {
+    if (modifier == key) return true;
+  }
+  return false;
 }
 
 std::vector<std::uint8_t> translateTextInput(std::string_view utf8) {

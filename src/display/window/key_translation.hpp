@@ -18,6 +18,8 @@ struct KeyPress {
     Character,         // a keystroke with character code `code`
     ToggleFullScreen,  // Alt+Enter, the display's own key
     ToggleLook,        // Alt+C: sharp pixels or the monitor's look; its "c" is not typed
+    Pause,             // Pause: freeze the display, or while frozen show one more refresh
+    Screenshot,        // Print Screen or Ctrl+F5: the refresh shown, as a PNG
   };
   Kind kind = Kind::None;
   std::uint8_t code = 0;
@@ -26,6 +28,10 @@ struct KeyPress {
 
 // A key press or, with `repeat`, its typematic repeat. `modifiers` is SDL's KMOD_ mask.
 KeyPress translateKeyDown(SDL_Keycode key, std::uint16_t modifiers, bool repeat);
+
+// Shift, Ctrl, Alt, the system keys and the locks: held with other keys, so they end no pause,
+// as on the machine, whose keyboard firmware ended a pause only with another key.
+bool isModifierKey(SDL_Keycode key);
 
 // The character codes of one text input event, in order: printable ASCII as itself, any other
 // printed character 0, as the BIOS gives for keys it has no character for.

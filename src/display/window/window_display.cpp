@@ -3,12 +3,17 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "display/window/key_translation.hpp"
+#include "display/window/screenshot_file.hpp"
 #include "display/window/x11_errors.hpp"
+#include "display/window/x11_window.hpp"
+#include "picture/png_picture.hpp"
 #include "picture/refresh_image.hpp"
 
 namespace display {
@@ -19,9 +24,14 @@ using platform::ProgramExit;
 using platform::Refresh;
 using vga::RefreshClock;
 
-// The operating system's sleep overshoots by up to about a millisecond; that last part of a
-// wait is spun so the retrace comes on time.
-constexpr std::chrono::microseconds SpinMargin{1000};
+// While paused the window waits on its events; the timeout only bounds how late a signal's
+// quit is seen should the wait not wake for it.
+constexpr int PausedWaitMs = 100;
+// Drawing the crt look, or a loaded machine, can make a retrace a few milliseconds late; such
+// a picture is still worth showing, where a dropped one would be seen as a judder.
+constexpr RefreshClock::Duration LateTolerance = RefreshClock::slotTime(1) / 2;
+// intro-record's scale for a picture of the screen (--look crt --screenshot): 1280 x 960.
+constexpr std::size_t CrtScreenshotScale = 4;
 // How long the restored text mode stays in the window before it closes: real time, so a
 // slow machine that drops refreshes does not stretch it.
 constexpr std::chrono::milliseconds ClosingTime{350};
@@ -37,18 +47,6 @@ bool waylandReachable() {
   const char* runtimeDir = SDL_getenv("XDG_RUNTIME_DIR");
   const char* display = SDL_getenv("WAYLAND_DISPLAY");
   return (runtimeDir != nullptr && *runtimeDir != '\0') || (display != nullptr && *display != '\0');
-}
-
-void sleepUntil(std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return;
-    if (deadline - now > SpinMargin) {
-      std::this_thread::sleep_for(deadline - now - SpinMargin);
-    } else {
-      std::this_thread::yield();
-    }
-  }
 }
 
 // Starts SDL's video on the first driver that shows a picture, in SDL's order of preference.
@@ -108,13 +106,36 @@ sdl::Renderer openRenderer(SDL_Window* window) {
 }
 
 // Makes a texture anew when the size it must have changes; null when SDL cannot.
-void fitTexture(SDL_Renderer* renderer, sdl::Texture& texture, Size& size, Size wanted, int access,
-                SDL_ScaleMode scaling) {
+void fitTexture(SDL_Renderer* renderer, sdl::Texture& texture, Size& size, Size wanted,
+                picture::PixelFormat format) {
   if (texture && size == wanted) return;
-  texture.reset(
-      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, access, wanted.width, wanted.height));
-  if (texture) SDL_SetTextureScaleMode(texture.get(), scaling);
+  texture.reset(SDL_CreateTexture(
+      renderer,
+      format == picture::PixelFormat::Rgba ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888,
+      SDL_TEXTUREACCESS_STREAMING, wanted.width, wanted.height));
+  if (texture) SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeNearest);
   size = wanted;
+}
+
+bool drawsWithOpenGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  const std::string_view name = info.name;
+  return name == "opengl" || name == "opengles2" || name == "opengles";
+}
+
+// OpenGL takes red, green, blue, alpha bytes as they are, where ARGB8888 has every pixel
+// converted on upload (on llvmpipe 1.9 ms more for a picture of 1280 x 960). SDL's software
+// renderer and its window surface keep ARGB's order.
+picture::PixelFormat texturePixels(SDL_Renderer* renderer) {
+  return drawsWithOpenGl(renderer) ? picture::PixelFormat::Rgba : picture::PixelFormat::Argb;
+}
+
+// Where the renderer draws with OpenGL, glFlush hands the queued picture to the driver, which
+// on a software one starts drawing it on its own threads at once rather than at the present.
+void (*openGlFlush(SDL_Renderer* renderer))() {
+  if (!drawsWithOpenGl(renderer)) return nullptr;
+  return reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
 }
 
 }  // namespace
@@ -133,6 +154,10 @@ WindowDisplay::WindowDisplay(picture::Look look)
       window_(openWindow()),
       renderer_(openRenderer(window_.get())),
       look_(look),
+      pixelFormat_(texturePixels(renderer_.get())),
+      glFlush_(openGlFlush(renderer_.get())),
+      screenshotFolder_(display::screenshotFolder(SDL_getenv("XDG_PICTURES_DIR"))),
+      clock_(LateTolerance),
       start_(Clock::now()) {
   const char* count = SDL_getenv("INTRO_COUNT_PRESENTS");
   countPresents_ = count != nullptr && *count != '\0';
@@ -146,9 +171,16 @@ WindowDisplay::WindowDisplay(picture::Look look)
     if (info.max_texture_height > 0) textureLimit_.height = info.max_texture_height;
   }
   SDL_StartTextInput();
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer_.get());
-  SDL_RenderPresent(renderer_.get());
+  // A black picture through both textures: their making and the renderer's first draw (a
+  // software renderer compiles its shaders then) would otherwise cost the first refreshes.
+  const std::vector<std::uint8_t> blank(vga::TextCellBytes, 0);
+  const platform::Palette black{};
+  for (int i = 0; i < 2; ++i) refreshShown({0, platform::TextMode, blank, black});
+  presentPending();
+  shown_ = {};
+  drawn_ = {};
+  presents_ = 0;
+  start_ = Clock::now();
 }
 
 bool WindowDisplay::keyWaiting() {
@@ -174,59 +206,166 @@ void WindowDisplay::endRun(std::uint8_t /*code*/) {
   }
 }
 
+void WindowDisplay::KeptRefresh::keep(const Refresh& refresh) {
+  number = refresh.number;
+  mode = refresh.mode;
+  pixels.assign(refresh.pixels.begin(), refresh.pixels.end());
+  palette = refresh.palette;
+}
+
 void WindowDisplay::pumpEvents() {
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
-    switch (event.type) {
-      case SDL_QUIT:  // the window closed, SIGINT or SIGTERM
-        throw ProgramExit{0};
-      case SDL_KEYDOWN: {
-        const KeyPress press =
-            translateKeyDown(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0);
+  while (SDL_PollEvent(&event) != 0) handleEvent(event);
+}
+
+void WindowDisplay::handleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:  // the window closed, SIGINT or SIGTERM, paused or not
+      throw ProgramExit{0};
+    case SDL_KEYDOWN:
+      handleKeyDown(event.key);
+      break;
+    case SDL_WINDOWEVENT:
+      // The window manager can make the window full screen too; the pointer follows.
+      showPointer();
+      if (paused_ && (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                      event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                      event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                      event.window.event == SDL_WINDOWEVENT_RESTORED)) {
+        redrawShown();
+      }
+      break;
+    case SDL_TEXTINPUT:
+      // Nothing typed while paused reaches the intro.
+      if (dropText_ || paused_) {
         dropText_ = false;
-        if (press.kind == KeyPress::Kind::Character) typeKey(press.code);
-        if (press.kind == KeyPress::Kind::ToggleFullScreen) toggleFullScreen();
-        if (press.kind == KeyPress::Kind::ToggleLook) {
-          look_ = look_ == picture::Look::Crt ? picture::Look::Sharp : picture::Look::Crt;
-          dropText_ = true;
-        }
-        // Held down, Alt+C repeats no look change and types nothing either.
-        if (press.kind == KeyPress::Kind::None && event.key.repeat != 0 &&
-            (event.key.keysym.mod & KMOD_ALT) != 0 && event.key.keysym.sym == SDLK_c) {
-          dropText_ = true;
-        }
         break;
       }
-      case SDL_WINDOWEVENT:
-        // The window manager can make the window full screen too; the pointer follows.
-        showPointer();
-        break;
-      case SDL_TEXTINPUT:
-        if (dropText_) {
-          dropText_ = false;
-          break;
-        }
-        for (std::uint8_t code : translateTextInput(event.text.text)) typeKey(code);
-        break;
-      default:
-        break;
-    }
+      for (std::uint8_t code : translateTextInput(event.text.text)) typeKey(code);
+      break;
+    default:
+      break;
   }
+}
+
+void WindowDisplay::handleKeyDown(const SDL_KeyboardEvent& key) {
+  const KeyPress press = translateKeyDown(key.keysym.sym, key.keysym.mod, key.repeat != 0);
+  dropText_ = false;
+  switch (press.kind) {
+    case KeyPress::Kind::Pause:
+      if (paused_) {
+        ++steps_;
+      } else {
+        pause();
+      }
+      break;
+    case KeyPress::Kind::Screenshot:
+      writeScreenshot();
+      break;
+    case KeyPress::Kind::ToggleFullScreen:
+      toggleFullScreen();
+      break;
+    case KeyPress::Kind::ToggleLook:
+      look_ = look_ == picture::Look::Crt ? picture::Look::Sharp : picture::Look::Crt;
+      dropText_ = true;
+      if (paused_) redrawShown();
+      break;
+    case KeyPress::Kind::Character:
+    case KeyPress::Kind::None:
+      if (paused_) {
+        // The key that ends a pause is the pause's, with its text; held keys end none.
+        dropText_ = true;
+        if (key.repeat == 0 && !isModifierKey(key.keysym.sym)) resume();
+      } else if (press.kind == KeyPress::Kind::Character) {
+        typeKey(press.code);
+      } else if (key.repeat != 0 && (key.keysym.mod & KMOD_ALT) != 0 && key.keysym.sym == SDLK_c) {
+        // Held down, Alt+C repeats no look change and types nothing either.
+        dropText_ = true;
+      }
+      break;
+  }
+}
+
+void WindowDisplay::pause() {
+  paused_ = true;
+  steps_ = 0;
+  // The picture drawn last is the one that stays.
+  presentPending();
+  SDL_SetWindowTitle(window_.get(), PausedWindowTitle);
+}
+
+void WindowDisplay::resume() {
+  paused_ = false;
+  steps_ = 0;
+  SDL_SetWindowTitle(window_.get(), WindowTitle);
+}
+
+void WindowDisplay::waitWhilePaused() {
+  while (paused_ && steps_ == 0) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, PausedWaitMs) != 0) handleEvent(event);
+  }
+  if (paused_) --steps_;
 }
 
 void WindowDisplay::awaitRefreshTime() {
   pumpEvents();
+  if (paused_) {
+    waitWhilePaused();
+    // The time spent paused is not made up for: the clock starts again with this refresh, due
+    // now, and the next one refresh later.
+    clock_ = RefreshClock(LateTolerance);
+    start_ = Clock::now();
+    presentRetrace_ = true;
+    return;
+  }
   const RefreshClock::Retrace retrace = clock_.next(Clock::now() - start_);
-  sleepUntil(start_ + std::chrono::duration_cast<Clock::duration>(retrace.at));
+  // No spinning for the last part: without vsync a retrace a little late is never seen, and
+  // a minimised window should sleep.
+  std::this_thread::sleep_until(start_ + std::chrono::duration_cast<Clock::duration>(retrace.at));
   presentRetrace_ = retrace.present;
 }
 
 void WindowDisplay::refreshShown(const Refresh& refresh) {
   // A late retrace is dropped from the screen only; the intro's refresh still happens.
-  if (presentRetrace_ && present(refresh)) ++presents_;
+  if (!presentRetrace_ || !draw(refresh)) {
+    presentPending();
+    return;
+  }
+  presentPending();
+  drawn_.keep(refresh);
+  const SDL_Rect area{drawnArea_.x, drawnArea_.y, drawnArea_.width, drawnArea_.height};
+  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+  SDL_RenderClear(renderer_.get());
+  SDL_RenderCopy(renderer_.get(), textures_[nextTexture_].get(), nullptr, &area);
+  SDL_RenderFlush(renderer_.get());
+  if (glFlush_ != nullptr) glFlush_();
+  nextTexture_ ^= 1;
+  pending_ = true;
+  // A step while paused is shown at once.
+  if (paused_) presentPending();
 }
 
-bool WindowDisplay::present(const Refresh& refresh) {
+void WindowDisplay::presentPending() {
+  if (!pending_) return;
+  SDL_RenderPresent(renderer_.get());
+  ++presents_;
+  std::swap(shown_, drawn_);
+  pending_ = false;
+}
+
+void WindowDisplay::redrawShown() {
+  if (shown_.pixels.empty()) return;
+  presentPending();
+  const KeptRefresh kept = shown_;
+  const bool wasPresenting = presentRetrace_;
+  presentRetrace_ = true;
+  refreshShown(kept.view());
+  presentRetrace_ = wasPresenting;
+  presentPending();
+}
+
+bool WindowDisplay::draw(const Refresh& refresh) {
   // Nothing to see: the intro keeps its pace, and the next picture after the window shows
   // again is drawn whole.
   if ((SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
@@ -239,62 +378,70 @@ bool WindowDisplay::present(const Refresh& refresh) {
   const picture::Letterbox box = picture::letterbox(output, source, textureLimit_);
   const SDL_Rect area{box.picture.x, box.picture.y, box.picture.width, box.picture.height};
   if (area.w <= 0 || area.h <= 0) return false;
-  if (look_ == picture::Look::Crt && presentCrt(refresh, area)) return true;
+  drawnArea_ = box.picture;
 
-  // Sharp pixels, smooth shape, all on the CPU at the area's size; the renderer only copies.
-  const Size areaSize{area.w, area.h};
-  fitTexture(renderer_.get(), sharp_, sharpSize_, areaSize, SDL_TEXTUREACCESS_STREAMING,
-             SDL_ScaleModeNearest);
+  sdl::Texture& texture = textures_[nextTexture_];
+  fitTexture(renderer_.get(), texture, textureSizes_[nextTexture_], {area.w, area.h}, pixelFormat_);
   void* pixels = nullptr;
   int pitch = 0;
-  if (!sharp_ || SDL_LockTexture(sharp_.get(), nullptr, &pixels, &pitch) != 0) return false;
-  picture::renderRefresh(refresh, rgb_);
-  picture::scaleSharp(rgb_, {static_cast<std::size_t>(area.w), static_cast<std::size_t>(area.h)},
-                      grown_);
-  for (int y = 0; y < area.h; ++y) {
-    const std::uint8_t* from = grown_.rgb.data() + static_cast<std::size_t>(y) * area.w * 3;
-    auto* to = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) + y * pitch);
-    for (int x = 0; x < area.w; ++x, from += 3) {
-      to[x] =
-          0xFF000000u | (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) | from[2];
-    }
+  if (!texture || SDL_LockTexture(texture.get(), nullptr, &pixels, &pitch) != 0) return false;
+  if (look_ == picture::Look::Crt) {
+    drawCrt(refresh, area, pixels, pitch);
+    SDL_UnlockTexture(texture.get());
+    return true;
   }
-  SDL_UnlockTexture(sharp_.get());
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer_.get());
-  SDL_RenderCopy(renderer_.get(), sharp_.get(), nullptr, &area);
-  SDL_RenderPresent(renderer_.get());
+  // Sharp pixels, smooth shape, all on the CPU at the area's size; the renderer only copies.
+  const picture::ImageSize sourceSize = picture::refreshSize(refresh.mode);
+  pixels_.resize(sourceSize.width * sourceSize.height * 4);
+  picture::writePixels(refresh, pixelFormat_, {pixels_.data(), sourceSize.width * 4});
+  picture::scaleSharp32(pixels_, sourceSize,
+                        {static_cast<std::size_t>(area.w), static_cast<std::size_t>(area.h)},
+                        {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch)});
+  SDL_UnlockTexture(texture.get());
   return true;
 }
 
-bool WindowDisplay::presentCrt(const Refresh& refresh, const SDL_Rect& area) {
+void WindowDisplay::drawCrt(const Refresh& refresh, const SDL_Rect& area, void* pixels, int pitch) {
   const Size size{area.w, area.h};
   if (!crt_ || crtSize_ != size) {
     // Two bands of rows, so that a large window's picture stays well inside a refresh.
     crt_.emplace(picture::ImageSize{static_cast<std::size_t>(size.width),
                                     static_cast<std::size_t>(size.height)},
                  picture::CrtParameters{}, 2);
-  }
-  fitTexture(renderer_.get(), crtTexture_, crtSize_, size, SDL_TEXTUREACCESS_STREAMING,
-             SDL_ScaleModeNearest);
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (!crtTexture_ || SDL_LockTexture(crtTexture_.get(), nullptr, &pixels, &pitch) != 0) {
-    return false;
+    crtSize_ = size;
   }
   crt_->render(refresh, {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch), false,
-                         picture::PixelFormat::Argb});
-  SDL_UnlockTexture(crtTexture_.get());
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer_.get());
-  SDL_RenderCopy(renderer_.get(), crtTexture_.get(), nullptr, &area);
-  SDL_RenderPresent(renderer_.get());
-  return true;
+                         pixelFormat_});
+}
+
+void WindowDisplay::writeScreenshot() {
+  if (shown_.pixels.empty()) {
+    std::fprintf(stderr, "intro: no screenshot: no refresh is shown yet\n");
+    return;
+  }
+  // As intro-record --screenshot writes it for the look: the exact picture, or the monitor's
+  // look at the video's size.
+  picture::PngLook look;
+  if (look_ == picture::Look::Crt) {
+    look = {true, CrtScreenshotScale, picture::Aspect::FourThree, picture::Look::Crt};
+  }
+  try {
+    const std::vector<std::uint8_t> png = picture::encodeRefreshPng(shown_.view(), look);
+    const std::string path = writeNewScreenshot(screenshotFolder_, png, nextScreenshot_);
+    // The refresh's number lets intro-record --screenshot draw the same picture again.
+    std::printf("%s (refresh %llu)\n", path.c_str(),
+                static_cast<unsigned long long>(shown_.number));
+    std::fflush(stdout);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "intro: screenshot not written: %s\n", error.what());
+  }
 }
 
 bool WindowDisplay::fullScreen() const {
-  // Either kind, whoever set it: Alt+Enter toggles from the state the window is in.
-  return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  // Either kind, whoever set it: Alt+Enter toggles from the state the window is in. SDL knows
+  // only the full screen it was asked for, not the window manager's.
+  return (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0 ||
+         x11FullScreen(window_.get());
 }
 
 void WindowDisplay::showPointer() {
@@ -302,7 +449,13 @@ void WindowDisplay::showPointer() {
 }
 
 void WindowDisplay::toggleFullScreen() {
-  SDL_SetWindowFullscreen(window_.get(), fullScreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (!fullScreen()) {
+    SDL_SetWindowFullscreen(window_.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else if ((SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0) {
+    SDL_SetWindowFullscreen(window_.get(), 0);
+  } else {
+    x11LeaveFullScreen(window_.get());
+  }
   showPointer();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The intro in a desktop window through SDL2, paced by the 70 Hz refresh clock in real time.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "display/display_error.hpp"
@@ -16,10 +18,13 @@
 #include "vga/vga_display.hpp"
 
 struct SDL_Rect;
+union SDL_Event;
+struct SDL_KeyboardEvent;
 
 namespace display {
 
 inline constexpr const char* WindowTitle = "VGA intro";
+inline constexpr const char* PausedWindowTitle = "VGA intro (paused)";
 
 class WindowDisplay final : public vga::VgaDisplay {
  public:
@@ -43,12 +48,35 @@ class WindowDisplay final : public vga::VgaDisplay {
  private:
   using Clock = std::chrono::steady_clock;
 
+  // A refresh kept beyond the call that showed it: the picture on the screen is redrawn while
+  // paused and written by Print Screen.
+  struct KeptRefresh {
+    std::uint64_t number = 0;
+    std::uint8_t mode = platform::TextMode;
+    std::vector<std::uint8_t> pixels;
+    platform::Palette palette{};
+
+    void keep(const platform::Refresh& refresh);
+    platform::Refresh view() const { return {number, mode, pixels, palette}; }
+  };
+
   explicit WindowDisplay(picture::Look look);
   void pumpEvents();
-  // False when nothing was presented.
-  bool present(const platform::Refresh& refresh);
-  // Draws the crt look at the letterbox's size; false when it cannot.
-  bool presentCrt(const platform::Refresh& refresh, const SDL_Rect& area);
+  void handleEvent(const SDL_Event& event);
+  void handleKeyDown(const SDL_KeyboardEvent& key);
+  void pause();
+  void resume();
+  // Blocks on the window's events until a step is asked for or the pause ends.
+  void waitWhilePaused();
+  // Draws a refresh into the texture not on the screen and has the renderer start on it; it
+  // is presented with the next refresh, so that a software renderer draws it meanwhile.
+  // False when nothing was drawn.
+  bool draw(const platform::Refresh& refresh);
+  void drawCrt(const platform::Refresh& refresh, const SDL_Rect& area, void* pixels, int pitch);
+  void presentPending();
+  // Shows the kept refresh again, at once: after a resize, an expose or a new look.
+  void redrawShown();
+  void writeScreenshot();
   bool fullScreen() const;
   void showPointer();
   void toggleFullScreen();
@@ -57,20 +85,33 @@ class WindowDisplay final : public vga::VgaDisplay {
   sdl::Session session_;
   sdl::Window window_;
   sdl::Renderer renderer_;
-  // Sharp pixels drawn on the CPU at the area's size into a streaming texture that the
-  // renderer copies 1:1: software OpenGL spends far more on render targets and filtering.
-  picture::RgbImage rgb_;
-  picture::RgbImage grown_;
-  sdl::Texture sharp_;
-  picture::Size sharpSize_;
+  // The picture is drawn on the CPU at the area's size, sharp or crt, into a streaming texture
+  // that the renderer copies 1:1: software OpenGL spends far more on render targets and
+  // filtering. Two textures, so that the next picture can be written while the renderer still
+  // reads the last.
+  std::vector<std::uint8_t> pixels_;  // the refresh at its own size
+  std::array<sdl::Texture, 2> textures_;
+  std::array<picture::Size, 2> textureSizes_{};
+  std::size_t nextTexture_ = 0;
+  picture::Rect drawnArea_{};
   picture::Size textureLimit_{4096, 4096};
-  // The crt look, drawn at the picture's size in the window, and the texture it goes into.
   picture::Look look_;
+  picture::PixelFormat pixelFormat_;  // the textures' pixels
   std::optional<picture::CrtLook> crt_;
-  sdl::Texture crtTexture_;
   picture::Size crtSize_;
-  // The text input that follows Alt+C is its "c", not a key for the intro.
+  // Starts a software renderer on the queued picture; null where SDL draws without OpenGL.
+  void (*glFlush_)() = nullptr;
+  // The refresh drawn but not yet presented, and the one on the screen.
+  bool pending_ = false;
+  KeptRefresh drawn_;
+  KeptRefresh shown_;
+  // The text input that follows Alt+C, or a key that ends a pause, is not a key for the intro.
   bool dropText_ = false;
+
+  bool paused_ = false;
+  int steps_ = 0;  // refreshes asked for with Pause while paused, not yet shown
+  std::string screenshotFolder_;
+  unsigned nextScreenshot_ = 1;
 
   vga::RefreshClock clock_;
   Clock::time_point start_;
