@@ -97,6 +97,10 @@ void WebDisplay::awaitRefreshTime() {
     if (divisor > 0) clockMs_ += (now - lastNowMs_) / divisor;
     lastNowMs_ = now;
     if (divisor <= 0) {
+      if (keptUndrawn_) {
+        draw(kept());
+        keptUndrawn_ = false;
+      }
       if (intro_page_take_step() != 0) {
         // One refresh now, and the clock stays where that refresh put it.
         const vga::RefreshClock::Retrace retrace = clock_.next(toDuration(clockMs_));
@@ -126,11 +130,11 @@ void WebDisplay::refreshShown(const Refresh& refresh) {
       lastNowMs_ = emscripten_get_now();
       presentRetrace_ = true;
     }
-    // A late retrace is dropped from the canvas only, as in the window.
-    if (clockKind_ == WebClock::Virtual || presentRetrace_) {
-      keep(refresh);
-      draw(refresh);
-    }
+    // A late retrace is dropped from the canvas only, as in the window; it is still kept, so
+    // that a pause right after it shows the refresh the page names.
+    keep(refresh);
+    keptUndrawn_ = clockKind_ == WebClock::RealTime && !presentRetrace_;
+    if (!keptUndrawn_) draw(refresh);
   }
   intro_page_refresh_shown(static_cast<std::uint32_t>(refresh.number), refresh.mode);
   if (clockKind_ == WebClock::Virtual) intro_page_refresh_digest(refreshDigest(refresh));

@@ -77,7 +77,9 @@ class WebDisplay final : public vga::VgaDisplay {
   std::optional<picture::CrtLook> crt_;
   std::vector<std::uint8_t> lookRgba_;
   bool lookStale_ = false;  // the kept refresh is not yet on the canvas in the crt look
-  // The last refresh drawn, to draw it again: the memory the intro draws in has moved on.
+  // The last refresh shown, to draw it again: the memory the intro draws in has moved on.
+  // Undrawn when its retrace came late; a pause draws it.
+  bool keptUndrawn_ = false;
   std::uint8_t keptMode_ = platform::TextMode;
   std::uint64_t keptNumber_ = 0;
   std::vector<std::uint8_t> keptPixels_;
