@@ -156,6 +156,7 @@ WindowDisplay::WindowDisplay(picture::Look look)
       look_(look),
       pixelFormat_(texturePixels(renderer_.get())),
       glFlush_(openGlFlush(renderer_.get())),
+      repeatsOnRenderer_(drawsWithOpenGl(renderer_.get())),
       screenshotFolder_(display::screenshotFolder(SDL_getenv("XDG_PICTURES_DIR"))),
       clock_(LateTolerance),
       start_(Clock::now()) {
@@ -380,8 +381,17 @@ bool WindowDisplay::draw(const Refresh& refresh) {
   if (area.w <= 0 || area.h <= 0) return false;
   drawnArea_ = box.picture;
 
+  // Where the area is a whole multiple of the mode across (or down), OpenGL's nearest copy
+  // repeats the pixels exactly as the stretch would, from a texture that many times smaller:
+  // far less to draw, upload and sample. SDL's software stretch steps in rounded fixed point.
+  const picture::ImageSize sourceSize = picture::refreshSize(refresh.mode);
+  Size textureSize{area.w, area.h};
+  if (look_ == picture::Look::Sharp && repeatsOnRenderer_) {
+    if (area.w % source.width == 0) textureSize.width = source.width;
+    if (area.h % source.height == 0) textureSize.height = source.height;
+  }
   sdl::Texture& texture = textures_[nextTexture_];
-  fitTexture(renderer_.get(), texture, textureSizes_[nextTexture_], {area.w, area.h}, pixelFormat_);
+  fitTexture(renderer_.get(), texture, textureSizes_[nextTexture_], textureSize, pixelFormat_);
   void* pixels = nullptr;
   int pitch = 0;
   if (!texture || SDL_LockTexture(texture.get(), nullptr, &pixels, &pitch) != 0) return false;
@@ -390,13 +400,13 @@ bool WindowDisplay::draw(const Refresh& refresh) {
     SDL_UnlockTexture(texture.get());
     return true;
   }
-  // Sharp pixels, smooth shape, all on the CPU at the area's size; the renderer only copies.
-  const picture::ImageSize sourceSize = picture::refreshSize(refresh.mode);
+  // Sharp pixels, smooth shape, on the CPU; the renderer only copies, or repeats whole pixels.
   pixels_.resize(sourceSize.width * sourceSize.height * 4);
   picture::writePixels(refresh, pixelFormat_, {pixels_.data(), sourceSize.width * 4});
-  picture::scaleSharp32(pixels_, sourceSize,
-                        {static_cast<std::size_t>(area.w), static_cast<std::size_t>(area.h)},
-                        {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch)});
+  picture::scaleSharp32(
+      pixels_, sourceSize,
+      {static_cast<std::size_t>(textureSize.width), static_cast<std::size_t>(textureSize.height)},
+      {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch)});
   SDL_UnlockTexture(texture.get());
   return true;
 }

@@ -101,6 +101,8 @@ class WindowDisplay final : public vga::VgaDisplay {
   picture::Size crtSize_;
   // Starts a software renderer on the queued picture; null where SDL draws without OpenGL.
   void (*glFlush_)() = nullptr;
+  // Whole-factor growth left to the renderer's nearest copy, which is exact only in OpenGL.
+  bool repeatsOnRenderer_ = false;
   // The refresh drawn but not yet presented, and the one on the screen.
   bool pending_ = false;
   KeptRefresh drawn_;
