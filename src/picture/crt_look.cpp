@@ -129,6 +129,20 @@ void pack(const std::int32_t* __restrict red, const std::int32_t* __restrict gre
   }
 }
 
+// For each of `outputs` pixels along one direction, the glow grid's cell before its centre and
+// the weight of the one after, over a grid of `cells`.
+void glowTaps(std::size_t outputs, std::size_t cells, std::vector<std::uint32_t>& cell,
+              std::vector<float>& weight) {
+  for (std::size_t i = 0; i < outputs; ++i) {
+    const double at =
+        (static_cast<double>(i) + 0.5) * static_cast<double>(cells) / static_cast<double>(outputs) -
+        0.5;
+    const double clamped = std::clamp(at, 0.0, static_cast<double>(cells - 1));
+    cell[i] = static_cast<std::uint32_t>(std::min<double>(clamped, static_cast<double>(cells - 2)));
+    weight[i] = static_cast<float>(clamped - cell[i]);
+  }
+}
+
 }  // namespace
 
 // Threads that wait for a job, all run it at once beside the caller, and wait again: made once,
@@ -255,20 +269,8 @@ CrtLook::CrtLook(ImageSize output, CrtParameters parameters, unsigned threads)
   glowWeight_.resize(size_.height);
   glowColumn_.resize(size_.width);
   glowColumnWeight_.resize(size_.width);
-  for (std::size_t x = 0; x < size_.width; ++x) {
-    const double at =
-        (static_cast<double>(x) + 0.5) * GlowColumns / static_cast<double>(size_.width) - 0.5;
-    const double clamped = std::clamp(at, 0.0, static_cast<double>(GlowColumns - 1));
-    glowColumn_[x] = static_cast<std::uint32_t>(std::min<double>(clamped, GlowColumns - 2));
-    glowColumnWeight_[x] = static_cast<float>(clamped - glowColumn_[x]);
-  }
-  for (std::size_t y = 0; y < size_.height; ++y) {
-    const double cell =
-        (static_cast<double>(y) + 0.5) * GlowRows / static_cast<double>(size_.height) - 0.5;
-    const double clamped = std::clamp(cell, 0.0, static_cast<double>(GlowRows - 1));
-    glowRow_[y] = static_cast<std::uint32_t>(std::min<double>(clamped, GlowRows - 2));
-    glowWeight_[y] = static_cast<float>(clamped - glowRow_[y]);
-  }
+  glowTaps(size_.width, GlowColumns, glowColumn_, glowColumnWeight_);
+  glowTaps(size_.height, GlowRows, glowRow_, glowWeight_);
 }
 
 double CrtLook::rowsPerScanline() const {
