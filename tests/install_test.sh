@@ -12,15 +12,7 @@ icon_sizes=(16 22 24 32 48 64 128 256)
 text_record=4769    # mode byte, 4,000 bytes of text cells, 768 of palette
 vga_record=64769    # mode byte, 64,000 bytes of video memory, 768 of palette
 
-# Exit code 77 tells ctest the test was skipped. In CI a skip would hide a broken set-up.
-skip() {
-  if [ "${CI:-}" = "true" ]; then
-    echo "FAIL: $* (CI must run this test)"
-    exit 1
-  fi
-  echo "SKIPPED: $*"
-  exit 77
-}
+source "$(dirname "$0")/support/skip.sh"
 failures=0
 fail() {
   echo "FAIL: $*"

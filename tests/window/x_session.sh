@@ -2,15 +2,7 @@
 # own, and finding the intro's window and waiting for its end. Sets work, a temporary folder,
 # and DISPLAY; kills what is left in intro_pid and helper_pid at exit.
 
-# Exit code 77 tells ctest the test was skipped. In CI a skip would hide a broken set-up.
-skip() {
-  if [ "${CI:-}" = "true" ]; then
-    echo "FAIL: $* (CI must run this test)"
-    exit 1
-  fi
-  echo "SKIPPED: $*"
-  exit 77
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/skip.sh"
 fail() {
   echo "FAIL: $*"
   exit 1
