@@ -15,14 +15,22 @@ need_tool xprop x11-utils
 need_tool openbox openbox
 need_tool wmctrl wmctrl
 start_xvfb
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-helper_pid=$!
-for _ in $(seq 100); do
+# Three tries: a window manager that ends at once on a busy machine is not the intro's fault.
+for _ in 1 2 3; do
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
+  helper_pid=$!
+  for _ in $(seq 100); do
+    wmctrl -m >/dev/null 2>&1 && break
+    kill -0 "$helper_pid" 2>/dev/null || break
+    sleep 0.05
+  done
   wmctrl -m >/dev/null 2>&1 && break
-  kill -0 "$helper_pid" 2>/dev/null || break
-  sleep 0.05
+  kill "$helper_pid" 2>/dev/null
+  wait "$helper_pid" 2>/dev/null
+  sleep 0.5
 done
-wmctrl -m >/dev/null 2>&1 || skip "openbox does not start: $(tail -n 3 "$work/openbox.log" | tr '\n' ' ')"
+wmctrl -m >/dev/null 2>&1 ||
+  fail "openbox does not start: $(tail -n 3 "$work/openbox.log" | tr '\n' ' '); Xvfb: $(xvfb_state)"
 
 geometry() { xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p'; }
 # Waits up to 3 s for the window to have the given size.

@@ -73,6 +73,11 @@ wait_for_key_help() {
   [ -s "$1" ]
 }
 
+# Whether the server still runs, and the end of its log.
+xvfb_state() {
+  if kill -0 "$xvfb_pid" 2>/dev/null; then printf 'running; '; else printf 'ended; '; fi
+  tail -n 3 "$work/xvfb.log" | tr '\n' ' '
+}
 # Xvfb picks a free display itself and writes its number.
 start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
@@ -85,6 +90,15 @@ start_xvfb() {
   [ -s "$work/display" ] || skip "Xvfb cannot start: $(tail -n 3 "$work/xvfb.log" | tr '\n' ' ')"
   export DISPLAY=":$(head -n 1 "$work/display")"
   unset SDL_VIDEODRIVER WAYLAND_DISPLAY
+  # The number is written as the server starts to listen; under load its first clients have
+  # been turned away, so wait until it answers one.
+  for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  xdotool getdisplaygeometry >/dev/null 2>&1 ||
+    fail "Xvfb on $DISPLAY does not answer: $(xvfb_state)"
   # Under the sanitizers: the system's X, D-Bus and OpenGL libraries leave allocations behind
   # at exit that are not the intro's; its own code is leak-checked by the headless tests.
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
