@@ -71,6 +71,7 @@ RefreshSelection parseSelection(std::string_view list) {
 Options parseOptions(const std::vector<std::string_view>& args) {
   Options o;
   std::optional<std::string_view> selectList;
+  std::vector<std::string_view> seenOutputs;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -89,6 +90,16 @@ Options parseOptions(const std::vector<std::string_view>& args) {
     if (!takesValue) refuse("unknown option " + quoted(arg) + " (see --help)");
     if (i + 1 >= args.size()) refuse(std::string(arg) + ": missing value");
     const std::string_view value = args[++i];
+    // A second output of one kind would silently replace the first.
+    const bool output = arg == "--raw" || arg == "--png" || arg == "--gif" || arg == "--video" ||
+                        arg == "--dump-data";
+    if (output && std::find(seenOutputs.begin(), seenOutputs.end(), arg) != seenOutputs.end()) {
+      refuse(std::string(arg) + ": given twice; each output takes one file");
+    }
+    if (output) seenOutputs.push_back(arg);
+    if ((arg == "--png" || arg == "--dump-data") && value == "-") {
+      refuse(std::string(arg) + ": writes a folder of files, which cannot go to standard output");
+    }
     if (arg == "--keys") {
       std::vector<vga::ScheduledKey> script;
       try {
@@ -115,7 +126,9 @@ Options parseOptions(const std::vector<std::string_view>& args) {
     } else if (arg == "--gif") {
       o.gifFile = std::string(value);
     } else if (arg == "--video") {
-      const std::optional<VideoFormat> format = videoFormatOf(value);
+      // Standard output has no extension to tell the format: Matroska streams as it goes.
+      const std::optional<VideoFormat> format =
+          value == "-" ? VideoFormat::Matroska : videoFormatOf(value);
       if (!format) refuse("--video: " + quoted(value) + " does not end in .mp4, .webm or .mkv");
       o.videoFile = std::string(value);
       o.videoFormat = *format;
@@ -229,7 +242,8 @@ Options:
                     mode, 720 x 400 in the text mode. DIR must be new or
                     empty; its folder must exist
   --select LIST     with --png: only these refreshes, e.g. 1,65-70,300
-  --screenshot R:FILE  refresh R (counted from 1) as one PNG; may be repeated
+  --screenshot R:FILE  refresh R (counted from 1) as one PNG; may be repeated.
+                    R:- writes it to standard output
   --gif FILE        an animated GIF of the run, each refresh with its own 256
                     colours. GIF delays count hundredths of a second and
                     viewers slow down delays under 2, so the GIF keeps every
@@ -240,7 +254,8 @@ Options:
                     picture before it
   --video FILE      a video at 70 frames a second, encoded by ffmpeg: H.264
                     in .mp4 or .mkv, VP9 in .webm; written in place to a
-                    pipe or device (an .mp4 there is fragmented)
+                    pipe or device (an .mp4 there is fragmented); "-"
+                    writes H.264 in Matroska to standard output
   --scale N         picture size as a whole multiple of the width, 1 to 12:
                     4 for --gif and --video; 1 for PNGs, which stay the
                     exact pictures (indexed 320 x 200, 720 x 400 for text)
@@ -276,8 +291,9 @@ Outputs are all or nothing. A file is written under a unique temporary name
 beside it (FILE.XXXXXX.part) and renamed over FILE only when the whole run
 succeeded; a link keeps pointing at the file it names. A target that is not a
 regular file (a device, a FIFO, a socket, /dev/stdout) is written in place and
-never replaced; "-" is standard output for --raw, --gif and --video (the count
-then goes to standard error). --png takes a new or empty folder. On a full
+never replaced; "-" is standard output for --raw, --gif, --video and
+--screenshot (the count then goes to standard error), which must not be a
+terminal. --png takes a new or empty folder. On a full
 disk, a failed encoder or a write error, nothing of the run is kept; Ctrl+C,
 SIGTERM and SIGHUP stop the run at the next refresh the same way.
 

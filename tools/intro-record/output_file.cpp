@@ -223,6 +223,10 @@ void OutputFile::openInPlace(bool nonblocking) {
   }
   if (fd < 0) refuse(label() + ": " + reason(errno));
   fd_.reset(fd);
+  // Pictures and records are bytes that would only garble a terminal.
+  if (::isatty(fd) == 1) {
+    refuse(label() + ": is a terminal; redirect it to a file or a pipe");
+  }
   nonblocking_ = nonblocking_ && nonblocking;
   if (nonblocking_) {
     const int flags = ::fcntl(fd, F_GETFL);

@@ -57,7 +57,7 @@ class OutputFile {
 
   // Opens the target in place (a FIFO waits here for its reader). A FIFO is made nonblocking
   // where asked, so that a wait for its reader gives way to signals; not when it is handed to
-  // another program. Refuses on failure.
+  // another program. Refuses on failure, and a terminal.
   void openInPlace(bool nonblocking = true);
   // Creates the temporary file exclusively beside the target. Refuses on failure.
   void createTemporary(SignalWatch* signals);

@@ -43,7 +43,7 @@ Targets planTargets(const Options& options) {
   if (options.rawFile) t.raw = std::make_unique<OutputFile>("--raw", *options.rawFile, true);
   if (options.pngDir) t.pngs = std::make_unique<OutputFolder>("--png", *options.pngDir, true);
   for (const Screenshot& shot : options.screenshots) {
-    t.screenshots.push_back(std::make_unique<OutputFile>("--screenshot", shot.path, false));
+    t.screenshots.push_back(std::make_unique<OutputFile>("--screenshot", shot.path, true));
   }
   if (options.gifFile) t.gif = std::make_unique<OutputFile>("--gif", *options.gifFile, true);
   if (options.videoFile) {
@@ -75,6 +75,7 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
       refuse("--video: ffmpeg is not installed; install it with: sudo apt-get install ffmpeg");
     }
     ffmpeg = *found;
+    encoderTimeLimit();
   }
 
   // Outlives the outputs, which write into them: whatever is left uncommitted when they go is

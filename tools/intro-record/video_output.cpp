@@ -79,7 +79,11 @@ std::chrono::milliseconds encoderTimeLimit() {
   if (text == nullptr || *text == '\0') return Default;
   char* end = nullptr;
   const double seconds = std::strtod(text, &end);
-  if (*end != '\0' || !(seconds > 0) || seconds > 86'400) return Default;
+  // A mistyped limit must not quietly become the default, nor "0" or "inf" a run that hangs.
+  if (*end != '\0' || !(seconds >= 0.001) || seconds > 86'400) {
+    refuse("INTRO_RECORD_ENCODER_TIMEOUT: " + quoted(text) +
+           " is not a number of seconds from 0.001 to 86400");
+  }
   return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 

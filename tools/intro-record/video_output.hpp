@@ -32,7 +32,8 @@ std::vector<std::string> ffmpegArguments(VideoFormat format, picture::ImageSize 
                                          const std::string& path, bool streamed = false);
 
 // How long the encoder may take no frame, or take to finish after the last one, before it
-// counts as hung: INTRO_RECORD_ENCODER_TIMEOUT seconds if set, else 30.
+// counts as hung: INTRO_RECORD_ENCODER_TIMEOUT seconds if set, else 30. Refuses (exit 2) a
+// value that is no such number.
 std::chrono::milliseconds encoderTimeLimit();
 
 class VideoOutput final : public Output {
