@@ -1,5 +1,6 @@
 // intro-record's outputs under bad targets, faults and signals: what must survive, what must be
 // refused before the run, and that nothing is ever left half-written.
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -63,10 +64,12 @@ class RecordOutputs : public testing::Test {
   bool makeDevice(const std::string& name, unsigned minor) const {
     return mknod(path(name).c_str(), S_IFCHR | 0666, makedev(1, minor)) == 0;
   }
-  // A 32 KiB file system, which a run fills quickly; false where none can be mounted.
-  bool mountSmall() {
+  // A 32 KiB file system at "small", which a run fills quickly; false where none can be
+  // mounted.
+  bool mountSmall(bool readOnly = false) {
     fs::create_directory(path("small"));
-    mounted_ = mount("tmpfs", path("small").c_str(), "tmpfs", 0, "size=32k") == 0;
+    mounted_ =
+        mount("tmpfs", path("small").c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, "size=32k") == 0;
     return mounted_;
   }
 
@@ -131,6 +134,13 @@ TEST_F(RecordOutputs, TargetsThatAreNotRegularFilesAreWrittenInPlaceAndSurvive) 
          // The count must not mix with the records.
          EXPECT_NE(run.err.find("10 refreshes written"), std::string::npos) << run.err;
        }},
+      {"screenshot to -",
+       {"--screenshot", "5:-"},
+       [] {},
+       [](const Outcome& run, const std::string&) {
+         EXPECT_EQ(run.out.substr(1, 3), "PNG");
+         EXPECT_NE(run.err.find("10 refreshes written"), std::string::npos) << run.err;
+       }},
       {"raw to /dev/fd/1",
        {"--raw", "/dev/fd/1"},
        [] {},
@@ -184,6 +194,13 @@ TEST_F(RecordOutputs, TargetsThatAreNotRegularFilesAreWrittenInPlaceAndSurvive) 
                      },
                      true});
     }
+    all.push_back({"video to - as Matroska",
+                   {"--video", "-", "--scale", "1"},
+                   [] {},
+                   [](const Outcome& run, const std::string&) {
+                     EXPECT_EQ(run.out.substr(0, 4), "\x1a\x45\xdf\xa3");
+                     EXPECT_NE(run.out.find("matroska"), std::string::npos);
+                   }});
   }
   for (const Case& c : all) {
     c.setUp();
@@ -220,9 +237,20 @@ TEST_F(RecordOutputs, RefusesBeforeTheRunWhatCannotBeWritten) {
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> needles;
+    std::optional<std::string> stdoutPath = std::nullopt;
   };
+  // A terminal of the test's own, for bytes that must never reach one.
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string terminalPath = ptsname(terminal);
   std::vector<Case> cases = {
       {{"--raw", ""}, {"--raw: the file name is empty"}},
+      {{"--png", "-"}, {"--png: writes a folder", "standard output"}},
+      {{"--raw", path("a.bin"), "--raw", path("b.bin")}, {"--raw: given twice"}},
+      {{"--gif", terminalPath}, {"--gif " + terminalPath, "is a terminal"}},
+      {{"--raw", "-"}, {"--raw -", "is a terminal"}, terminalPath},
       {{"--png", ""}, {"--png: the folder name is empty"}},
       {{"--gif", path("folder")}, {"--gif", "is a folder"}},
       {{"--screenshot", "5:" + path("folder")}, {"--screenshot", "is a folder"}},
@@ -244,12 +272,21 @@ TEST_F(RecordOutputs, RefusesBeforeTheRunWhatCannotBeWritten) {
     fs::create_directory(path("locked"));
     fs::permissions(path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
     cases.push_back({{"--raw", path("locked/run.bin")}, {"--raw", "cannot be written"}});
+  } else if (mountSmall(true)) {
+    // Root writes into any folder but a read-only one.
+    for (const std::string option : {"--raw", "--gif", "--png"}) {
+      cases.push_back(
+          {{option, path("small/out")}, {option, "cannot be written: Read-only file system"}});
+    }
   }
   const std::set<std::string> before = entries();
   for (const Case& c : cases) {
     std::vector<std::string> args = {"--refreshes", "50"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const Outcome run = record(args);
+    Launch l = launch(args);
+    l.stdoutPath = c.stdoutPath;
+    // Bounded: a run that writes into the terminal would wait for a reader that never comes.
+    const Outcome run = Running(l).wait(std::chrono::seconds(20));
     const std::string what = c.needles.back();
     EXPECT_EQ(run.exitCode, 2) << what << ": " << run.err;
     EXPECT_EQ(countLines(run.err), 1U) << run.err;
@@ -261,6 +298,7 @@ TEST_F(RecordOutputs, RefusesBeforeTheRunWhatCannotBeWritten) {
   }
   EXPECT_EQ(readFile(path("file.bin")), "keep");
   EXPECT_EQ(readFile(path("used/000001.png")), "older run");
+  close(terminal);
 }
 
 TEST_F(RecordOutputs, ASignalStopsTheRunAndLeavesNothing) {
@@ -397,6 +435,18 @@ TEST_F(RecordOutputs, AnEncoderThatMisbehavesFailsTheRunWithinItsLimit) {
     std::string pid;
     while (pids >> pid) EXPECT_FALSE(alive(pid)) << c.name << ": process " << pid << " still runs";
     fs::remove(path("pids"));
+  }
+  // A limit that is no number, none at all or endless is refused before the encoder starts.
+  for (const std::string limit : {"30s", "0", "inf", "-1"}) {
+    Launch l = launch({"--refreshes", "100", "--video", path("run.mp4"), "--scale", "1"});
+    l.env["PATH"] = path("fakebin") + ":" + std::getenv("PATH");
+    l.env["PIDS"] = path("pids");
+    l.env["INTRO_RECORD_ENCODER_TIMEOUT"] = limit;
+    const Outcome run = testing_support::run(l);
+    EXPECT_EQ(run.exitCode, 2) << limit << ": " << run.err;
+    EXPECT_NE(run.err.find("INTRO_RECORD_ENCODER_TIMEOUT: \"" + limit + "\""), std::string::npos)
+        << run.err;
+    EXPECT_EQ(entries(), (std::set<std::string>{"fakebin", "fakebin/ffmpeg"})) << limit;
   }
 }
 

@@ -51,6 +51,11 @@ TEST(Options, ReportsTheOptionThatIsWrong) {
       {{"--keys", "10:+ 20:Space 30:Enter 40:1 50:-", "--raw", "run.bin"},
        "no key in the script ends the run"},
       {{"--dump-data", "d", "--raw", "r.bin"}, "--dump-data"},
+      // A folder of files has no standard output; a second output of a kind is not dropped.
+      {{"--dump-data", "-"}, "--dump-data: writes a folder"},
+      {{"--refreshes", "5", "--png", "-"}, "--png: writes a folder"},
+      {{"--refreshes", "5", "--gif", "a.gif", "--gif", "b.gif"}, "--gif: given twice"},
+      {{"--refreshes", "5", "--video", "a.mp4", "--video", "-"}, "--video: given twice"},
   };
   for (const auto& [args, needle] : cases) {
     try {
@@ -104,7 +109,9 @@ TEST(Options, CollectsThePictureOutputs) {
   EXPECT_TRUE(o.scalesPngs());
   EXPECT_EQ(o.movingSize(), (picture::ImageSize{640, 400}));
   for (const auto& [name, format] : std::vector<std::pair<std::string, record::VideoFormat>>{
-           {"x.mp4", record::VideoFormat::Mp4}, {"dir.v/x.mkv", record::VideoFormat::Matroska}}) {
+           {"x.mp4", record::VideoFormat::Mp4},
+           {"dir.v/x.mkv", record::VideoFormat::Matroska},
+           {"-", record::VideoFormat::Matroska}}) {
     EXPECT_EQ(record::parseOptions({"--refreshes", "1", "--video", name}).videoFormat, format)
         << name;
   }
