@@ -54,15 +54,22 @@ echo "intro ended with 0, $took ms after Escape; window captured at $captured ms
 
 "$capture_check" "$work/window.xwd" || fail "the capture does not show the intro's screen"
 
-# With standard output closed, the next descriptor opened must not be the X connection: the
-# intro opens its window, runs, and ends at once on SIGTERM.
-"$intro" >&- 2>"$work/stderr-closed" &
-intro_pid=$!
-find_window
-[ -n "$window" ] || fail "standard output closed: no window; stderr: $(cat "$work/stderr-closed")"
-sleep 0.3
-kill -TERM "$intro_pid"
-expect_exit "standard output closed, SIGTERM" 2000 0
+# With standard output (or all three standard descriptors) closed, the next descriptor opened
+# must not be the X connection: the intro opens its window, runs, and ends at once on SIGTERM.
+for closed in "standard output" "standard input, output and error"; do
+  : >"$work/stderr-closed"
+  if [ "$closed" = "standard output" ]; then
+    "$intro" >&- 2>"$work/stderr-closed" &
+  else
+    "$intro" <&- >&- 2>&- &
+  fi
+  intro_pid=$!
+  find_window
+  [ -n "$window" ] || fail "$closed closed: no window; stderr: $(cat "$work/stderr-closed")"
+  sleep 0.3
+  kill -TERM "$intro_pid"
+  expect_exit "$closed closed, SIGTERM" 2000 0
+done
 
 # Pause, a step, screenshots and the key that ends the pause, in a folder that already has
 # another program's intro-0001.png; XDG_PICTURES_DIR set but empty counts as unset. No key
@@ -139,10 +146,10 @@ crt=$shot
 title_is "VGA intro (paused)"
 
 "$record" --refreshes $((paused_at + 2)) --screenshot "$paused_at:$work/record-paused.png" \
-  --screenshot "$((paused_at + 1)):$work/record-stepped.png" >/dev/null ||
+  --screenshot "$((paused_at + 1)):$work/record-stepped.png" >"$work/record-count" ||
   fail "pause: intro-record failed"
 "$record" --refreshes $((paused_at + 2)) --look crt \
-  --screenshot "$((paused_at + 1)):$work/record-crt.png" >/dev/null || fail "pause: intro-record --look crt failed"
+  --screenshot "$((paused_at + 1)):$work/record-crt.png" >"$work/record-count" || fail "pause: intro-record --look crt failed"
 cmp -s "$first" "$work/record-paused.png" ||
   fail "pause: the screenshot differs from intro-record --screenshot $paused_at"
 cmp -s "$stepped" "$work/record-stepped.png" ||
@@ -230,5 +237,8 @@ expect_exit "killed window" 2000 1
 output=$(env -u DISPLAY SDL_VIDEODRIVER= "$intro" 2>&1 >/dev/null)
 code=$?
 [ "$code" -eq 1 ] || fail "SDL_VIDEODRIVER empty, no display: exit code $code, not 1"
-[ -n "$output" ] || fail "SDL_VIDEODRIVER empty, no display: no message"
+case "$output" in
+  "intro: no display found;"*) ;;
+  *) fail "SDL_VIDEODRIVER empty, no display: not the no-display message: $output" ;;
+esac
 echo "closed standard output and an empty SDL_VIDEODRIVER handled"
