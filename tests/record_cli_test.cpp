@@ -454,6 +454,9 @@ TEST_F(RecordCli, RefusesWithOneLineAndLeavesNothingHalfWritten) {
         "20:" + path("s.png")},
        {"--screenshot", "ended after 10 refreshes"},
        {}},
+      {{"--refreshes", "10", "--raw", raw, "--png", path("pngs"), "--select", "20-30"},
+       {"--select", "no refresh of the run is selected; the run had 10 refreshes"},
+       {}},
       {{"--refreshes", "10", "--raw", raw, "--video", path("a.mp4")},
        {"--video", "ffmpeg is not installed", "apt-get install ffmpeg"},
        path("nopath")},
@@ -461,7 +464,8 @@ TEST_F(RecordCli, RefusesWithOneLineAndLeavesNothingHalfWritten) {
        {path("a.mp4"), "ffmpeg", "Unknown encoder libx264"},
        path("fakebin")},
   };
-  const std::vector<std::string> outputs = {raw, path("a.gif"), path("s.png"), path("a.mp4")};
+  const std::vector<std::string> outputs = {raw, path("a.gif"), path("s.png"), path("a.mp4"),
+                                            path("pngs")};
   for (const Case& c : cases) {
     const Outcome run = record(c.args, c.pathVariable);
     const std::string what = c.needles[0];

@@ -2,14 +2,17 @@
 // refused before the run, and that nothing is ever left half-written.
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -91,6 +94,16 @@ bool alive(const std::string& pid) {
   const std::size_t close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
+
+struct UniqueFdForTest {
+  explicit UniqueFdForTest(int f) : fd(f) {}
+  UniqueFdForTest(const UniqueFdForTest&) = delete;
+  UniqueFdForTest& operator=(const UniqueFdForTest&) = delete;
+  ~UniqueFdForTest() {
+    if (fd >= 0) close(fd);
+  }
+  int fd;
+};
 
 // Reads a FIFO to its end on another thread.
 std::future<std::string> drain(const std::string& fifo) {
@@ -342,6 +355,50 @@ TEST_F(RecordOutputs, ASignalStopsTheRunAndLeavesNothing) {
         ADD_FAILURE() << c.name << ": still running: " << cmdline;
       }
     }
+  }
+}
+
+// A reader that stops reading must not make the run deaf to signals: a write that waits gives
+// way to them, whether the target was opened by name or is a descriptor shared with others.
+TEST_F(RecordOutputs, ASignalStopsARunWhoseReaderStalls) {
+  const std::string socketPath = path("sock");
+  const UniqueFdForTest listener(socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(bind(listener.fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener.fd, 4), 0);
+  const std::string fifo = path("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  // Opened for reading and never read.
+  const UniqueFdForTest fifoReader(open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  const UniqueFdForTest stalledEnd(pair[0]);
+  const UniqueFdForTest stdoutSocket(pair[1]);
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::optional<int> stdoutFd;
+  };
+  const std::vector<Case> cases = {
+      {"raw into a socket by name", {"--raw", socketPath}, std::nullopt},
+      {"GIF to - as a socket", {"--gif", "-", "--scale", "1"}, stdoutSocket.fd},
+      {"raw into a FIFO", {"--raw", fifo}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--refreshes", "1000000"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Launch l = launch(args);
+    l.stdoutFd = c.stdoutFd;
+    Running running(l);
+    // Long enough to fill any buffer on the way.
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    running.signal(SIGTERM);
+    const Outcome run = running.wait(std::chrono::seconds(10));
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << c.name << ": " << run.err;
+    EXPECT_EQ(run.err, "intro-record: interrupted: nothing written\n") << c.name;
   }
 }
 

@@ -44,6 +44,7 @@ struct Launch {
   std::map<std::string, std::optional<std::string>> env;
   // Standard output: a file of dir by default; a path to open instead, or closed.
   std::optional<std::string> stdoutPath;
+  std::optional<int> stdoutFd;  // a descriptor of the caller's instead, such as a socket
   bool stdoutClosed = false;
   std::vector<int> ignoredSignals;
 };
@@ -76,6 +77,8 @@ class Running {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     if (launch_.stdoutClosed) {
       posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO);
+    } else if (launch_.stdoutFd) {
+      posix_spawn_file_actions_adddup2(&actions, *launch_.stdoutFd, STDOUT_FILENO);
     } else {
       posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
                                        O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -126,7 +129,9 @@ class Running {
       run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     pid_ = -1;
-    if (!launch_.stdoutPath && !launch_.stdoutClosed) run.out = readFile(outPath_);
+    if (!launch_.stdoutPath && !launch_.stdoutFd && !launch_.stdoutClosed) {
+      run.out = readFile(outPath_);
+    }
     run.err = readFile(errPath_);
     std::filesystem::remove(outPath_);
     std::filesystem::remove(errPath_);

@@ -1,6 +1,7 @@
 #include "descriptor_io.hpp"
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,13 +32,12 @@ bool await(int fd, short events, SignalWatch* signals,
   }
 }
 
-}  // namespace
-
-int writeAll(int fd, const void* data, std::size_t n, SignalWatch* signals,
-             std::optional<std::chrono::milliseconds> limit) {
+template <typename Write>
+int writeEach(int fd, const void* data, std::size_t n, SignalWatch* signals,
+              std::optional<std::chrono::milliseconds> limit, Write write) {
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   while (n > 0) {
-    const ssize_t written = ::write(fd, bytes, n);
+    const ssize_t written = write(fd, bytes, n);
     if (written > 0) {
       bytes += written;
       n -= static_cast<std::size_t>(written);
@@ -49,6 +49,21 @@ int writeAll(int fd, const void* data, std::size_t n, SignalWatch* signals,
     if (!await(fd, POLLOUT, signals, limit)) return ETIMEDOUT;
   }
   return 0;
+}
+
+}  // namespace
+
+int writeAll(int fd, const void* data, std::size_t n, SignalWatch* signals,
+             std::optional<std::chrono::milliseconds> limit) {
+  return writeEach(fd, data, n, signals, limit,
+                   [](int f, const std::uint8_t* b, std::size_t k) { return ::write(f, b, k); });
+}
+
+int sendAll(int fd, const void* data, std::size_t n, SignalWatch* signals) {
+  return writeEach(fd, data, n, signals, std::nullopt,
+                   [](int f, const std::uint8_t* b, std::size_t k) {
+                     return ::send(f, b, k, MSG_DONTWAIT | MSG_NOSIGNAL);
+                   });
 }
 
 bool waitReadable(int fd, SignalWatch* signals, std::chrono::milliseconds limit) {

@@ -15,6 +15,10 @@ class SignalWatch;
 int writeAll(int fd, const void* data, std::size_t n, SignalWatch* signals,
              std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
+// The same for a socket whose descriptor is shared with other programs, so that it cannot be
+// made nonblocking: each send alone does not wait.
+int sendAll(int fd, const void* data, std::size_t n, SignalWatch* signals);
+
 // Waits until fd is readable (or the limit passes: false). Throws Interrupted.
 bool waitReadable(int fd, SignalWatch* signals, std::chrono::milliseconds limit);
 

@@ -206,20 +206,29 @@ bool OutputFile::isInside(const std::string& folder) const {
 
 void OutputFile::openInPlace(bool nonblocking) {
   int fd = -1;
+  // A write that may wait for a reader (a pipe, a socket, a device) waits in poll beside the
+  // signal watch, so that the run still stops on a signal when the reader stalls; a regular
+  // file never waits that way.
+  const bool mayWait = !S_ISREG(target_.mode) && !S_ISBLK(target_.mode);
   if (target_.descriptor) {
-    // A pipe reopened gets a description of its own, which may then be made nonblocking
-    // without touching the one the shell shares.
-    if (S_ISFIFO(target_.mode)) {
+    // A pipe or device reopened gets a description of its own, which may then be made
+    // nonblocking without touching the one the shell shares. A socket cannot be reopened: its
+    // sends do not wait instead. A regular file keeps the shell's offset.
+    if (S_ISFIFO(target_.mode) || S_ISCHR(target_.mode)) {
       fd = ::open(("/proc/self/fd/" + std::to_string(*target_.descriptor)).c_str(),
-                  O_WRONLY | O_CLOEXEC);
+                  O_WRONLY | O_CLOEXEC | O_NOCTTY);
       nonblocking_ = fd >= 0;
     }
-    if (fd < 0) fd = ::fcntl(*target_.descriptor, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+      fd = ::fcntl(*target_.descriptor, F_DUPFD_CLOEXEC, 3);
+      sharedSocket_ = S_ISSOCK(target_.mode);
+    }
   } else if (S_ISSOCK(target_.mode)) {
     fd = connectSocket(target_.path);
+    nonblocking_ = true;
   } else {
     fd = ::open(target_.path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-    nonblocking_ = S_ISFIFO(target_.mode);
+    nonblocking_ = mayWait;
   }
   if (fd < 0) refuse(label() + ": " + reason(errno));
   fd_.reset(fd);
@@ -252,7 +261,7 @@ void OutputFile::failed(int error) const {
 void OutputFile::write(std::span<const std::uint8_t> bytes) {
   if (buffer_.size() + bytes.size() > BufferSize) flush();
   if (bytes.size() >= BufferSize) {
-    if (const int error = writeAll(fd_.get(), bytes.data(), bytes.size(), signals_)) failed(error);
+    writeOut(bytes);
     return;
   }
   buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
@@ -260,10 +269,15 @@ void OutputFile::write(std::span<const std::uint8_t> bytes) {
 
 void OutputFile::flush() {
   if (buffer_.empty()) return;
-  if (const int error = writeAll(fd_.get(), buffer_.data(), buffer_.size(), signals_)) {
-    failed(error);
-  }
+  writeOut(buffer_);
   buffer_.clear();
+}
+
+void OutputFile::writeOut(std::span<const std::uint8_t> bytes) {
+  const int error = sharedSocket_ && signals_ != nullptr
+                        ? sendAll(fd_.get(), bytes.data(), bytes.size(), signals_)
+                        : writeAll(fd_.get(), bytes.data(), bytes.size(), signals_);
+  if (error != 0) failed(error);
 }
 
 void OutputFile::finish() {

@@ -76,11 +76,14 @@ class OutputFile {
   [[noreturn]] void failed(int error) const;
 
  private:
+  void writeOut(std::span<const std::uint8_t> bytes);
+
   std::string option_;
   std::string path_;
   ResolvedPath target_;
   bool inPlace_ = false;
   bool nonblocking_ = false;
+  bool sharedSocket_ = false;  // a descriptor shared with others: sent to without waiting
   SignalWatch* signals_ = nullptr;
   UniqueFd fd_;
   std::string temporary_;
