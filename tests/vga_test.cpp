@@ -261,7 +261,12 @@ TEST(TextFontPacker, RefusesMalformedOrBrokenSourcesNamingTheLine) {
       {withLine(19, "glyph 33 ?"), "text_font.txt:19: glyph 33 is labelled '?'"},
       {withLine(19, "glph 33 !"), "text_font.txt:19: expected \"glyph CODE CHAR\""},
       {good.substr(0, good.find("glyph 126")), "text_font.txt: 94 glyphs, must be 95"},
-      {good.substr(0, good.size() - 27), "text_font.txt: glyph 126 ('~') ends after 13 of 16 rows"},
+      {good.substr(0, good.size() - 27),
+       "text_font.txt:1613: glyph 126 ('~') ends after 13 of 16 rows at the end of the file"},
+      {withLine(19, "glyph +33 !"), "text_font.txt:19: glyph code \"+33\" is not a number"},
+      {withLine(19, "glyph 33x !"), "text_font.txt:19: glyph code \"33x\" is not a number"},
+      {withLine(19, "glyph -1 !"), "text_font.txt:19: glyph code \"-1\" is not a number"},
+      {withLine(19, "glyph 33 ! !"), "text_font.txt:19: unexpected \"!\" after"},
       {good + "glyph 127\n", "text_font.txt:1617: more than 95 glyphs"},
       {withLine(10, "...#...."), "glyph 32 (' '): must stay blank"},
       {[&] {

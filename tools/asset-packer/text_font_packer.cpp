@@ -70,9 +70,17 @@ TextFont parseTextFont(std::string_view text, std::string_view sourceName) {
     }
     if (glyphs == font.size()) fail("more than " + std::to_string(font.size()) + " glyphs");
     std::istringstream header{std::string(line.substr(6))};
-    unsigned code = 0;
+    std::string codeText;
     std::string character;
-    header >> code >> character;
+    std::string extra;
+    header >> codeText >> character >> extra;
+    // Digits alone: "+5", "33x" or "-1" are typing errors, not codes.
+    if (codeText.empty() || codeText.size() > 3 ||
+        codeText.find_first_not_of("0123456789") != std::string::npos) {
+      fail("glyph code \"" + codeText + "\" is not a number");
+    }
+    if (!extra.empty()) fail("unexpected \"" + extra + "\" after the glyph's character");
+    const unsigned code = static_cast<unsigned>(std::stoul(codeText));
     if (code != codeOf(glyphs)) {
       fail("glyph code " + std::to_string(code) + " out of order, expected " +
            std::to_string(codeOf(glyphs)));
@@ -84,8 +92,8 @@ TextFont parseTextFont(std::string_view text, std::string_view sourceName) {
     rows = 0;
   }
   if (rows < TextGlyphRows) {
-    throw PackError(where + ": " + glyphName(glyphs - 1) + " ends after " + std::to_string(rows) +
-                    " of " + std::to_string(TextGlyphRows) + " rows");
+    fail(glyphName(glyphs - 1) + " ends after " + std::to_string(rows) + " of " +
+         std::to_string(TextGlyphRows) + " rows at the end of the file");
   }
   if (glyphs != font.size()) {
     throw PackError(where + ": " + std::to_string(glyphs) + " glyphs, must be " +
