@@ -293,9 +293,9 @@ succeeded; a link keeps pointing at the file it names. A target that is not a
 regular file (a device, a FIFO, a socket, /dev/stdout) is written in place and
 never replaced; "-" is standard output for --raw, --gif, --video and
 --screenshot (the count then goes to standard error), which must not be a
-terminal. --png takes a new or empty folder. On a full
-disk, a failed encoder or a write error, nothing of the run is kept; Ctrl+C,
-SIGTERM and SIGHUP stop the run at the next refresh the same way.
+terminal. --png takes a new or empty folder. On a full disk, a failed encoder
+or a write error, nothing of the run is kept; Ctrl+C, SIGTERM and SIGHUP stop
+the run at the next refresh the same way.
 
 While it runs, a progress line shows on standard error if that is a terminal.
 Prints the number of refreshes written.
