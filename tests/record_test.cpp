@@ -46,6 +46,12 @@ TEST(Options, ReportsTheOptionThatIsWrong) {
       // Control bytes of an argument are shown escaped, so the message stays one line.
       {{"--frob\r\x01"}, "\"--frob\\r\\x01\""},
       {{"--keys", "5:\x1b[2J"}, "\"5:\\x1b[2J\""},
+      // Bytes that are no character, and the 8-bit CSI, are numbers; letters stay letters.
+      {{"--frob\xff\xc2\x9b[2J"}, "\"--frob\\xff\\xc2\\x9b[2J\""},
+      {{"--fr\xc3\xa9"
+        "b\xe2\x82"},
+       "\"--fr\xc3\xa9"
+       "b\\xe2\\x82\""},
       // A run that nothing ends would fill the disk.
       {{"--raw", "run.bin"}, "give --refreshes N or an exit key"},
       {{"--keys", "10:+ 20:Space 30:Enter 40:1 50:-", "--raw", "run.bin"},

@@ -33,8 +33,9 @@ struct Interrupted {
   int signal;
 };
 
-// Text from the command line as it may be echoed: control bytes escaped (\r, \x01), so that a
-// message stays one line and cannot drive the terminal.
+// Text from the command line as it may be echoed: control bytes escaped (\r, \x01), and so are
+// bytes that are no UTF-8 character or a C1 control (\xff, \xc2\x9b), so that a message stays
+// one line and cannot drive the terminal.
 std::string printable(std::string_view text);
 // The same in double quotes.
 std::string quoted(std::string_view text);
