@@ -425,6 +425,13 @@ TEST_F(RecordOutputs, AFullDiskFailsTheRunAndLeavesNothing) {
     cases.push_back({{"--refreshes", "200", "--raw", small + "/run.bin"}, "--raw " + small});
     cases.push_back({{"--refreshes", "200", "--png", small + "/pngs"}, "--png " + small});
     cases.push_back({{"--dump-data", small + "/data"}, "--dump-data " + small});
+    cases.push_back({{"--refreshes", "200", "--gif", small + "/run.gif"}, "--gif " + small});
+    cases.push_back(
+        {{"--refreshes", "200", "--look", "crt", "--screenshot", "150:" + small + "/s.png"},
+         "--screenshot " + small});
+    if (hasFfmpeg()) {
+      cases.push_back({{"--refreshes", "200", "--video", small + "/run.mp4"}, "--video " + small});
+    }
   }
   if (makeDevice("full", 7)) {
     cases.push_back({{"--refreshes", "200", "--raw", path("full")}, "--raw " + path("full"), true});
