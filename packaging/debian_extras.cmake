@@ -18,8 +18,8 @@ set(overrides "${usr}/share/lintian/overrides")
 file(MAKE_DIRECTORY "${overrides}")
 file(WRITE "${overrides}/${CPACK_PACKAGE_NAME}" "no-manual-page [usr/bin/intro]\n")
 
-file(CHMOD "${doc}/changelog" "${overrides}/${CPACK_PACKAGE_NAME}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE
-           GROUP_READ WORLD_READ)
+file(CHMOD "${doc}/changelog" "${overrides}/${CPACK_PACKAGE_NAME}"
+     FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 file(GLOB pages "${usr}/share/man/man*/*")
 # -n keeps name and time out of the header, so the same tree packs to the same bytes.
