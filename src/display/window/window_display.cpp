@@ -401,12 +401,12 @@ bool WindowDisplay::draw(const Refresh& refresh) {
   }
   sdl::Texture& texture = textures_[nextTexture_];
   fitTexture(renderer_.get(), texture, textureSizes_[nextTexture_], textureSize, pixelFormat_);
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (!texture || SDL_LockTexture(texture.get(), nullptr, &pixels, &pitch) != 0) return false;
+  const sdl::TextureLock lock(texture.get());
+  if (!lock.locked()) return false;
+  void* pixels = lock.pixels();
+  const int pitch = lock.pitch();
   if (look_ == picture::Look::Crt) {
     drawCrt(refresh, area, pixels, pitch);
-    SDL_UnlockTexture(texture.get());
     return true;
   }
   // Sharp pixels, smooth shape, on the CPU; the renderer only copies, or repeats whole pixels.
@@ -416,7 +416,6 @@ bool WindowDisplay::draw(const Refresh& refresh) {
       pixels_, sourceSize,
       {static_cast<std::size_t>(textureSize.width), static_cast<std::size_t>(textureSize.height)},
       {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch)});
-  SDL_UnlockTexture(texture.get());
   return true;
 }
 
