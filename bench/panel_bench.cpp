@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "fixture_font.hpp"
 #include "frame_floor.hpp"
 #include "panel/message_panel.hpp"
 #include "resources/font.hpp"
@@ -15,25 +16,19 @@ namespace {
 
 // A 15 x 19 font whose glyphs are half covered, so that the overlay's zero test sees a mix
 // of text and holes, as with real letters.
-std::vector<std::uint8_t> benchFont() {
-  std::vector<std::uint8_t> bytes(9 + 66 * 285, 0);
-  const char sig[] = "VGACHR";
-  for (int i = 0; i < 6; ++i)
-    bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sig[i]);
-  bytes[6] = 15;
-  bytes[7] = 19;
-  bytes[8] = 66;
-  for (std::size_t g = 1; g < 66; ++g) {
-    for (std::size_t p = 0; p < 285; ++p) {
-      if ((p * 7 + g) % 5 < 3) bytes[9 + g * 285 + p] = static_cast<std::uint8_t>(1 + p % 7);
+struct BenchFont : testing_support::FixtureFont {
+  BenchFont() {
+    for (std::uint8_t g = 1; g < 66; ++g) {
+      fill(g, [g](std::size_t r, std::size_t c) {
+        const std::size_t p = r * 15 + c;
+        return (p * 7 + g) % 5 < 3 ? static_cast<std::uint8_t>(1 + p % 7) : std::uint8_t{0};
+      });
     }
   }
-  return bytes;
-}
+};
 
 struct PanelBench {
-  PanelBench() : fontBytes(benchFont()), font(fontBytes) {
-    font.readFontHeader();
+  PanelBench() {
     for (std::size_t i = 0; i < background->size(); ++i) {
       (*background)[i] = static_cast<std::uint8_t>(144 + i % 60);
     }
@@ -43,8 +38,8 @@ struct PanelBench {
     panel = std::make_unique<panel::MessagePanel>(font, *background, *text, *compose, *video);
     panel->clearPanelText();
   }
-  std::vector<std::uint8_t> fontBytes;
-  resources::Font font;
+  BenchFont fixture;
+  resources::Font& font = fixture.font();
   std::unique_ptr<resources::PanelBuffer> background = std::make_unique<resources::PanelBuffer>();
   std::unique_ptr<resources::PanelBuffer> text = std::make_unique<resources::PanelBuffer>();
   std::unique_ptr<resources::PanelBuffer> compose = std::make_unique<resources::PanelBuffer>();

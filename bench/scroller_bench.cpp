@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fixture_font.hpp"
 #include "frame_floor.hpp"
 #include "resources/font.hpp"
 #include "resources/resource_block.hpp"
@@ -20,9 +21,9 @@
 
 namespace {
 
-constexpr std::size_t Width = 15;
-constexpr std::size_t Height = 19;
-constexpr std::size_t Glyphs = 66;
+constexpr std::uint8_t Width = 15;
+constexpr std::uint8_t Height = 19;
+constexpr std::uint8_t Glyphs = 66;
 
 // The worst case for the blitter. Its cost follows the destination pixels it visits, not the
 // pixels it sets, so every glyph reaches all four edges of its 15 x 19 cell: no skipping of
@@ -30,36 +31,27 @@ constexpr std::size_t Glyphs = 66;
 // destination pixels are visited. Inside, set pixels and holes are mixed irregularly, so no
 // per-pixel test can be predicted. The space glyph is no exception, so the text's gaps cost
 // as much as its letters.
-std::vector<std::uint8_t> worstCaseFont() {
-  std::vector<std::uint8_t> bytes(resources::FontBytes, 0);
-  const std::string_view signature = "VGACHR";
-  std::copy(signature.begin(), signature.end(), bytes.begin());
-  bytes[6] = Width;
-  bytes[7] = Height;
-  bytes[8] = Glyphs;
-  for (std::size_t g = 0; g < Glyphs; ++g) {
-    for (std::size_t r = 0; r < Height; ++r) {
-      for (std::size_t c = 0; c < Width; ++c) {
+struct WorstCaseFont : testing_support::FixtureFont {
+  WorstCaseFont() : FixtureFont(Glyphs, Width, Height) {
+    for (std::uint8_t g = 0; g < Glyphs; ++g) {
+      fill(g, [g](std::size_t r, std::size_t c) {
         const std::uint32_t hash =
             static_cast<std::uint32_t>((g * Height + r) * Width + c) * 2654435761u;
         const bool corner = (r == 0 || r == Height - 1) && (c == 0 || c == Width - 1);
         const bool set = corner || (hash >> 31) != 0;
-        bytes[resources::GlyphsOffset + (g * Height + r) * Width + c] =
-            set ? static_cast<std::uint8_t>(1 + (hash >> 24) % 7) : 0;
-      }
+        return set ? static_cast<std::uint8_t>(1 + (hash >> 24) % 7) : std::uint8_t{0};
+      });
     }
   }
-  return bytes;
-}
+};
 
 struct ScrollerRig {
-  ScrollerRig() : fontBytes(worstCaseFont()), font(fontBytes) {
-    font.readFontHeader();
+  ScrollerRig() {
     wave.buildDepthRing();
     startingWave = wave;
   }
-  std::vector<std::uint8_t> fontBytes;
-  resources::Font font;
+  WorstCaseFont fixture;
+  resources::Font& font = fixture.font();
   scroller::DepthWave wave;
   scroller::DepthWave startingWave;
   std::unique_ptr<scroller::VirtualScreen> screen = std::make_unique<scroller::VirtualScreen>();
@@ -99,9 +91,8 @@ BENCHMARK(BM_ScrollerFrame)->ArgName("level")->DenseRange(1, 4)->UseManualTime()
 // One glyph at the depths of the wave's range, for reading the frame's figure per glyph. It
 // overwrites, since filling only the empty pixels would find none after the first call.
 void BM_DrawGlyphScaled(benchmark::State& state) {
-  const std::vector<std::uint8_t> fontBytes = worstCaseFont();
-  resources::Font font(fontBytes);
-  font.readFontHeader();
+  WorstCaseFont fixture;
+  const resources::Font& font = fixture.font();
   auto screen = std::make_unique<scroller::VirtualScreen>();
   const auto depth = static_cast<std::uint16_t>(state.range(0));
   for (auto _ : state) {

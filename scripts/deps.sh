@@ -8,8 +8,9 @@ BUILD_PACKAGES=(g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark
 # window manager, its remote control, and the pointer's image for the window manager's test.
 TEST_PACKAGES=(xvfb xauth xdotool x11-apps ffmpeg openbox wmctrl x11-utils libxfixes-dev)
 # The installed tree and the Debian package: manual page and menu entry checks, dpkg-shlibdeps
-# (which CPack runs, with file, to name the package's dependencies).
-TEST_PACKAGES+=(mandoc desktop-file-utils dpkg-dev file)
+# (which CPack runs, with file, to name the package's dependencies) and Debian's own checks of
+# a package, lintian.
+TEST_PACKAGES+=(mandoc desktop-file-utils dpkg-dev file lintian)
 # The web page: its build, the browser that runs it and the driver of that browser.
 TEST_PACKAGES+=(emscripten chromium nodejs)
 # Some nodejs builds bring npm along and conflict with Debian's npm package.

@@ -163,10 +163,19 @@ INSTANTIATE_TEST_SUITE_P(
                 [](auto&, auto& a) { EXPECT_EQ(a.detailLevel, 3); }}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
-class ExitKey : public ::testing::TestWithParam<std::uint8_t> {};
+struct ExitKeyCase {
+  const char* name;
+  std::uint8_t key;
+};
+
+void PrintTo(const ExitKeyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ExitKey : public ::testing::TestWithParam<ExitKeyCase> {};
 
 TEST_P(ExitKey, EndsTheRunWithCode0AfterTheFadeOut) {
-  const IntroRun run = runIntro({{200, GetParam()}}, 10000);
+  const IntroRun run = runIntro({{200, GetParam().key}}, 10000);
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.refreshes, 200U + 64U);
@@ -174,8 +183,16 @@ TEST_P(ExitKey, EndsTheRunWithCode0AfterTheFadeOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ExitKey,
-                         ::testing::Values(0x00, '0', '5', '9', '=', 'a', 'Z', 0x1B, 0x09, 0x08,
-                                           0x7F, 0xFF));
+                         ::testing::Values(ExitKeyCase{"Nul", 0x00}, ExitKeyCase{"Digit0", '0'},
+                                           ExitKeyCase{"Digit5", '5'}, ExitKeyCase{"Digit9", '9'},
+                                           ExitKeyCase{"Equals", '='}, ExitKeyCase{"LowerA", 'a'},
+                                           ExitKeyCase{"UpperZ", 'Z'}, ExitKeyCase{"Escape", 0x1B},
+                                           ExitKeyCase{"Tab", 0x09}, ExitKeyCase{"Backspace", 0x08},
+                                           ExitKeyCase{"Delete", 0x7F},
+                                           ExitKeyCase{"Code255", 0xFF}),
+                         [](const ::testing::TestParamInfo<ExitKeyCase>& info) {
+                           return info.param.name;
+                         });
 
 // The recorder refuses a key script that nothing ends by this rule, so it must be the intro's.
 TEST(Keys, KeyEndsRunTellsExactlyTheKeysThatEndTheRun) {

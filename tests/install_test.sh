@@ -67,8 +67,8 @@ programs=(intro-record)
 pages=(intro-record)
 if [ "$window" = ON ]; then
   programs+=(intro)
-  pages+=(intro)
-  expected+=(bin/intro share/man/man1/intro.1 share/applications/$package.desktop)
+  pages+=($package)
+  expected+=(bin/intro share/man/man1/$package.1 share/applications/$package.desktop)
   for size in "${icon_sizes[@]}"; do
     expected+=(share/icons/hicolor/${size}x${size}/apps/$package.png)
   done
@@ -111,6 +111,17 @@ for page in "${pages[@]}"; do
   found=$(MANPATH="$prefix/share/man" man -w "$page" 2>/dev/null)
   [ "$found" = "$file" ] || fail "man -w $page found \"$found\" in the prefix, not $file"
 done
+
+# The page has an entry for every option that --help lists: a new option without one fails.
+recorder_page=$prefix/share/man/man1/intro-record.1
+if [ -f "$recorder_page" ]; then
+  options=$("$prefix/bin/intro-record" --help | grep -oE '^  --[a-z][a-z-]*' | cut -c5-)
+  [ -n "$options" ] || fail "intro-record --help lists no option"
+  for option in $options; do
+    grep -qE "^\.It Fl \\\\-$option( |$)" "$recorder_page" ||
+      fail "intro-record.1 has no entry for --$option"
+  done
+fi
 
 if [ "$window" = ON ]; then
   entry=$prefix/share/applications/$package.desktop

@@ -3,8 +3,8 @@
 #   package_test.sh build    BUILD_DIR WORK_DIR           makes WORK_DIR/*.deb
 #   package_test.sh contents BUILD_DIR WORK_DIR VERSION   its files, modes and fields
 #   package_test.sh install  BUILD_DIR WORK_DIR VERSION   apt-get install, use, remove
-# `install` changes the machine: it runs only as root with INTRO_TEST_INSTALL_PACKAGE=1 and is
-# skipped (exit 77) otherwise.
+# `install` changes the machine: it runs as root with INTRO_TEST_INSTALL_PACKAGE=1, and in CI,
+# whose machine is there to be changed; it is skipped (exit 77) otherwise.
 set -u
 step=$1 build=$2 work=$3 version=${4:-}
 package=vga-intro
@@ -25,10 +25,13 @@ finish() {
   exit 0
 }
 
-# What the package must hold, below /usr.
+# What the package must hold, below /usr: the installed tree with Debian's names and forms for
+# the licence, the changelog and the manual pages.
 expected_files() {
-  printf '%s\n' bin/intro bin/intro-record share/man/man1/intro.1 share/man/man1/intro-record.1 \
-    share/applications/$package.desktop share/doc/$package/README.md share/doc/$package/LICENSE
+  printf '%s\n' bin/intro bin/intro-record share/man/man1/$package.1.gz \
+    share/man/man1/intro-record.1.gz share/applications/$package.desktop \
+    share/doc/$package/README.md share/doc/$package/copyright share/doc/$package/changelog.gz \
+    share/lintian/overrides/$package
   for size in "${icon_sizes[@]}"; do
     echo "share/icons/hicolor/${size}x${size}/apps/$package.png"
   done
@@ -99,8 +102,10 @@ case $step in
     for name in $needed; do
       grep -qx "$name" <<<"$dependency_names" || fail "Depends lacks $name"
     done
+    # Each with the lowest version whose symbols the programs use.
     for library in libsdl2 libpng libgif; do
-      grep -q "^$library" <<<"$dependency_names" || fail "Depends names no $library package"
+      grep -qE "(^|, )$library[^ ,]* \(>= [^)]+\)" <<<"$depends" ||
+        fail "Depends names no $library package with a lowest version"
     done
 
     # The files and their modes: programs 755, the rest 644, everything root's, nothing else.
@@ -127,12 +132,36 @@ case $step in
       report=$(desktop-file-validate "$entry" 2>&1) && [ -z "$report" ] ||
         fail "desktop-file-validate: $report"
     fi
+    doc=$work/tree/usr/share/doc/$package
+    cmp -s "$doc/copyright" "$(dirname "$0")/../LICENSE" ||
+      fail "doc/$package/copyright is not the LICENSE"
+    top=$(zcat "$doc/changelog.gz" | head -1)
+    [ "${top%%;*}" = "$package ($version) unstable" ] || fail "the changelog begins \"$top\""
+    for page in "$work"/tree/usr/share/man/man1/*.gz; do
+      warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+      [ -z "$warnings" ] || fail "man --warnings $(basename "$page"): $warnings"
+    done
+
+    # Debian's own checks of a package: errors and warnings fail.
+    if command -v lintian >/dev/null; then
+      lintian --tag-display-limit 0 --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+        { cat "$work/lintian.log"; fail "lintian found errors or warnings"; }
+    elif [ "${CI:-}" = "true" ]; then
+      fail "lintian is missing (CI must run it)"
+    else
+      echo "lintian is not installed (Debian: apt-get install lintian): not run"
+    fi
     finish "$(basename "$deb"): $(wc -l <"$work/files") files, Depends and Recommends as linked"
     ;;
 
   install)
-    [ "$(id -u)" -eq 0 ] && [ "${INTRO_TEST_INSTALL_PACKAGE:-}" = 1 ] ||
+    if [ "${CI:-}" = "true" ]; then
+      [ "$(id -u)" -eq 0 ] || { echo "FAIL: CI must run this test as root"; exit 1; }
+    elif [ "$(id -u)" -ne 0 ] || [ "${INTRO_TEST_INSTALL_PACKAGE:-}" != 1 ]; then
       skip "installs the package into this machine: run as root with INTRO_TEST_INSTALL_PACKAGE=1"
+    fi
+    # From here a skip in CI is a failure: the machine is not as the test needs it.
+    source "$(dirname "$0")/support/skip.sh"
     the_package
     if dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
       skip "$package is installed already; this test does not replace it"
@@ -143,11 +172,17 @@ case $step in
 
     export DEBIAN_FRONTEND=noninteractive
     removed=0
+    # As the README says: apt-get remove, which must leave nothing, not even configuration.
     remove() {
       [ "$removed" = 1 ] && return
       removed=1
-      apt-get purge -y -q "$package" </dev/null >"$work/purge.log" 2>&1 ||
-        { cat "$work/purge.log"; fail "apt-get purge $package"; }
+      apt-get remove -y -q "$package" </dev/null >"$work/remove.log" 2>&1 ||
+        { cat "$work/remove.log"; fail "apt-get remove $package"; }
+      status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)
+      if [ -n "$status" ] && [ "$status" != "unknown ok not-installed" ]; then
+        fail "after apt-get remove the package's state is \"$status\""
+        apt-get purge -y -q "$package" </dev/null >>"$work/remove.log" 2>&1
+      fi
     }
     trap remove EXIT
     if ! apt-get install -y -q --no-install-recommends "$deb" </dev/null >"$work/apt.log" 2>&1; then
@@ -164,18 +199,27 @@ case $step in
     out=$(cd / && intro-record --keys "130:Esc" --raw "$record" 2>&1) ||
       fail "intro-record --keys 130:Esc --raw FILE: $out"
     [ -s "$record" ] || fail "intro-record wrote nothing into $record"
-    [ "$(man -w intro-record 2>&1)" = /usr/share/man/man1/intro-record.1 ] ||
-      fail "man -w intro-record: $(man -w intro-record 2>&1)"
-    MANWIDTH=80 man intro-record 2>&1 | grep -q "^RAW RECORDS" ||
-      fail "man intro-record does not show the page"
+    # The pages that man finds are the package's (intro(1) is another package's page).
+    for page in intro-record:"^RAW RECORDS" $package:"^KEYS"; do
+      name=${page%%:*}
+      found=$(man -w "$name" 2>&1)
+      [ "$found" = "/usr/share/man/man1/$name.1.gz" ] || fail "man -w $name: $found"
+      MANWIDTH=80 man "$name" 2>&1 | grep -q "${page#*:}" || fail "man $name does not show the page"
+    done
+    # Every file as packed: dpkg's checksums hold for what the package put down.
+    changed=$(dpkg -V "$package" 2>&1)
+    [ -z "$changed" ] || fail "dpkg -V $package: $changed"
     entry=/usr/share/applications/$package.desktop
     grep -qx "Exec=/usr/bin/intro" "$entry" || fail "the menu entry does not start /usr/bin/intro"
-    [ -f "/usr/share/icons/hicolor/48x48/apps/$package.png" ] || fail "the menu entry has no icon"
+    for size in "${icon_sizes[@]}"; do
+      [ -f "/usr/share/icons/hicolor/${size}x${size}/apps/$package.png" ] ||
+        fail "the menu entry has no ${size}x${size} icon"
+    done
 
     remove
     trap - EXIT
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" &&
-      fail "$package is still installed after apt-get purge"
+      fail "$package is still installed after apt-get remove"
     # Every file is gone, and every folder that no other package holds.
     while read -r mode _ _ _ _ path _; do
       path=${path#.}

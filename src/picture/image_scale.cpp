@@ -220,8 +220,22 @@ void stretchSharp(const std::uint8_t* pixels, ImageSize source, std::size_t pixe
     for (std::size_t y = 0; y < size.height; ++y) std::memset(out + y * pitch, 0, rowBytes);
     return;
   }
-  RowStretch stretchRow(sharpTaps(source.width, size.width), pixelBytes);
   const std::vector<SharpTap> rows = sharpTaps(source.height, size.height);
+  if (size.width == source.width) {
+    // Nothing to stretch across: the rows are the source's own.
+    for (std::size_t y = 0; y < size.height; ++y) {
+      const SharpTap& tap = rows[y];
+      const std::uint8_t* a = pixels + tap.first * rowBytes;
+      std::uint8_t* dst = out + y * pitch;
+      if (tap.weight == 0) {
+        std::memcpy(dst, a, rowBytes);
+      } else {
+        blendSharp(a, pixels + tap.second * rowBytes, tap.weight, rowBytes, dst);
+      }
+    }
+    return;
+  }
+  RowStretch stretchRow(sharpTaps(source.width, size.width), pixelBytes);
 
   // Source rows stretched across; each output row needs at most two of them, and they come in
   // order, so two slots keyed by source row suffice.

@@ -29,23 +29,37 @@ void noFlush(png_structp) {}
 
 void onWarning(png_structp, png_const_charp) {}
 
+// The encoder's two structs, released on every way out, the error's longjmp included: that
+// jump lands in the frame that owns this, so the destructor still runs once.
+class WriteStruct {
+ public:
+  explicit WriteStruct(Encoding& encoding)
+      : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, onError, onWarning)),
+        info_(png_ != nullptr ? png_create_info_struct(png_) : nullptr) {}
+  ~WriteStruct() { png_destroy_write_struct(&png_, &info_); }
+  WriteStruct(const WriteStruct&) = delete;
+  WriteStruct& operator=(const WriteStruct&) = delete;
+
+  png_structp png() const { return png_; }
+  png_infop info() const { return info_; }
+
+ private:
+  png_structp png_;
+  png_infop info_;
+};
+
 // colourType is PNG_COLOR_TYPE_PALETTE or PNG_COLOR_TYPE_RGB.
 std::vector<std::uint8_t> encode(std::size_t width, std::size_t height, int colourType,
                                  const std::uint8_t* data, std::size_t rowBytes,
                                  const png_color* palette) {
   Encoding encoding;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, onError, onWarning);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  if (png == nullptr || info == nullptr) {
-    png_destroy_write_struct(&png, &info);
-    throw PngError("cannot set up the PNG encoder");
-  }
+  const WriteStruct encoder(encoding);
+  png_structp png = encoder.png();
+  png_infop info = encoder.info();
+  if (png == nullptr || info == nullptr) throw PngError("cannot set up the PNG encoder");
   std::vector<png_const_bytep> rows(height);
   for (std::size_t y = 0; y < height; ++y) rows[y] = data + y * rowBytes;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    throw PngError("PNG encoder: " + encoding.error);
-  }
+  if (setjmp(png_jmpbuf(png))) throw PngError("PNG encoder: " + encoding.error);
   png_set_write_fn(png, &encoding, appendBytes, noFlush);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -54,7 +68,6 @@ std::vector<std::uint8_t> encode(std::size_t width, std::size_t height, int colo
   png_write_info(png, info);
   png_write_rows(png, const_cast<png_bytepp>(rows.data()), static_cast<png_uint_32>(height));
   png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
   return std::move(encoding.bytes);
 }
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -16,27 +17,45 @@ namespace {
 
 constexpr std::size_t MaxSize = 1024;
 
-bool writePng(const icon::RgbaImage& image, const std::string& path, std::string& problem) {
+// A file that cannot be written; what() names the file and the reason.
+class WriteError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// libpng's state for one image, freed however the write ends.
+class PngImage {
+ public:
+  PngImage() { image_.version = PNG_IMAGE_VERSION; }
+  ~PngImage() { png_image_free(&image_); }
+  PngImage(const PngImage&) = delete;
+  PngImage& operator=(const PngImage&) = delete;
+
+  png_image& get() { return image_; }
+
+ private:
+  png_image image_{};
+};
+
+void writePng(const icon::RgbaImage& image, const std::string& path) {
   const std::string part = path + ".part";
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGBA;
-  if (png_image_write_to_file(&png, part.c_str(), 0, image.rgba.data(), 0, nullptr) == 0) {
-    problem = png.message;
-    png_image_free(&png);
-    std::remove(part.c_str());
-    return false;
+  {
+    PngImage png;
+    png.get().width = static_cast<png_uint_32>(image.width);
+    png.get().height = static_cast<png_uint_32>(image.height);
+    png.get().format = PNG_FORMAT_RGBA;
+    if (png_image_write_to_file(&png.get(), part.c_str(), 0, image.rgba.data(), 0, nullptr) == 0) {
+      const std::string why = png.get().message;
+      std::remove(part.c_str());
+      throw WriteError(path + ": " + why);
+    }
   }
   std::error_code error;
   std::filesystem::rename(part, path, error);
   if (error) {
-    problem = error.message();
     std::remove(part.c_str());
-    return false;
+    throw WriteError(path + ": " + error.message());
   }
-  return true;
 }
 
 }  // namespace
@@ -56,9 +75,10 @@ int main(int argc, char** argv) {
                    argv[i], MaxSize);
       return 2;
     }
-    std::string problem;
-    if (!writePng(icon::logoIcon(art, size), argv[i + 1], problem)) {
-      std::fprintf(stderr, "intro-icon: %s: %s\n", argv[i + 1], problem.c_str());
+    try {
+      writePng(icon::logoIcon(art, size), argv[i + 1]);
+    } catch (const WriteError& error) {
+      std::fprintf(stderr, "intro-icon: %s\n", error.what());
       return 1;
     }
   }

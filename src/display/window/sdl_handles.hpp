@@ -24,6 +24,24 @@ using Window = std::unique_ptr<SDL_Window, WindowDeleter>;
 using Renderer = std::unique_ptr<SDL_Renderer, RendererDeleter>;
 using Texture = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
+// A streaming texture's pixels, from SDL_LockTexture to SDL_UnlockTexture.
+class TextureLock {
+ public:
+  explicit TextureLock(SDL_Texture* texture);  // locked() tells whether SDL gave the pixels
+  ~TextureLock();
+  TextureLock(const TextureLock&) = delete;
+  TextureLock& operator=(const TextureLock&) = delete;
+
+  bool locked() const { return pixels_ != nullptr; }
+  void* pixels() const { return pixels_; }
+  int pitch() const { return pitch_; }
+
+ private:
+  SDL_Texture* texture_;
+  void* pixels_ = nullptr;
+  int pitch_ = 0;
+};
+
 // SDL itself, from a successful SDL_Init to SDL_Quit.
 class Session {
  public:

@@ -113,7 +113,12 @@ void fitTexture(SDL_Renderer* renderer, sdl::Texture& texture, Size& size, Size 
       renderer,
       format == picture::PixelFormat::Rgba ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888,
       SDL_TEXTUREACCESS_STREAMING, wanted.width, wanted.height));
-  if (texture) SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeNearest);
+  if (texture) {
+    SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeNearest);
+    // The pixels are opaque: blending them in would only make the renderer read what it
+    // overwrites.
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
+  }
   size = wanted;
 }
 
@@ -336,8 +341,11 @@ void WindowDisplay::refreshShown(const Refresh& refresh) {
   presentPending();
   drawn_.keep(refresh);
   const SDL_Rect area{drawnArea_.x, drawnArea_.y, drawnArea_.width, drawnArea_.height};
-  SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-  SDL_RenderClear(renderer_.get());
+  // Black bars where the picture leaves any; a picture that covers the output overwrites it.
+  if (!coversOutput_) {
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+  }
   SDL_RenderCopy(renderer_.get(), textures_[nextTexture_].get(), nullptr, &area);
   SDL_RenderFlush(renderer_.get());
   if (glFlush_ != nullptr) glFlush_();
@@ -380,6 +388,7 @@ bool WindowDisplay::draw(const Refresh& refresh) {
   const SDL_Rect area{box.picture.x, box.picture.y, box.picture.width, box.picture.height};
   if (area.w <= 0 || area.h <= 0) return false;
   drawnArea_ = box.picture;
+  coversOutput_ = area.x == 0 && area.y == 0 && area.w == output.width && area.h == output.height;
 
   // Where the area is a whole multiple of the mode across (or down), OpenGL's nearest copy
   // repeats the pixels exactly as the stretch would, from a texture that many times smaller:
@@ -392,12 +401,12 @@ bool WindowDisplay::draw(const Refresh& refresh) {
   }
   sdl::Texture& texture = textures_[nextTexture_];
   fitTexture(renderer_.get(), texture, textureSizes_[nextTexture_], textureSize, pixelFormat_);
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (!texture || SDL_LockTexture(texture.get(), nullptr, &pixels, &pitch) != 0) return false;
+  const sdl::TextureLock lock(texture.get());
+  if (!lock.locked()) return false;
+  void* pixels = lock.pixels();
+  const int pitch = lock.pitch();
   if (look_ == picture::Look::Crt) {
     drawCrt(refresh, area, pixels, pitch);
-    SDL_UnlockTexture(texture.get());
     return true;
   }
   // Sharp pixels, smooth shape, on the CPU; the renderer only copies, or repeats whole pixels.
@@ -407,7 +416,6 @@ bool WindowDisplay::draw(const Refresh& refresh) {
       pixels_, sourceSize,
       {static_cast<std::size_t>(textureSize.width), static_cast<std::size_t>(textureSize.height)},
       {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch)});
-  SDL_UnlockTexture(texture.get());
   return true;
 }
 

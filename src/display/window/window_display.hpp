@@ -94,6 +94,7 @@ class WindowDisplay final : public vga::VgaDisplay {
   std::array<picture::Size, 2> textureSizes_{};
   std::size_t nextTexture_ = 0;
   picture::Rect drawnArea_{};
+  bool coversOutput_ = false;
   picture::Size textureLimit_{4096, 4096};
   picture::Look look_;
   picture::PixelFormat pixelFormat_;  // the textures' pixels
