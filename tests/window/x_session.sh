@@ -42,7 +42,9 @@ cpu_ms() {
 find_window() {
   window=
   for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --name '^VGA intro$' 2>/dev/null | head -n 1)
+    # This intro's own: the window of one that has just ended may not be gone yet.
+    window=$(xdotool search --onlyvisible --pid "$intro_pid" --name '^VGA intro$' 2>/dev/null |
+      head -n 1)
     [ -n "$window" ] && return
     kill -0 "$intro_pid" 2>/dev/null || return
     sleep 0.02
