@@ -762,6 +762,7 @@ async function failureCases(browser, base) {
 
 async function screensTest(browser, base) {
   const work = path.resolve(options.work);
+  fs.rmSync(work, { recursive: true, force: true });
   fs.mkdirSync(work, { recursive: true });
   for (const viewport of Viewports) await checkViewport(browser, base, work, viewport);
   await failureCases(browser, base);
