@@ -2,7 +2,7 @@
 //
 //   node web_test.mjs page   --site DIR --modules DIR
 //   node web_test.mjs frames --site DIR --modules DIR --record INTRO_RECORD --readout STUDY_READOUT --work DIR
-//   node web_test.mjs screens --site DIR --modules DIR --work DIR
+//   node web_test.mjs screens --site DIR --modules DIR --record INTRO_RECORD --work DIR
 //   node web_test.mjs study --site DIR --modules DIR --record INTRO_RECORD --readout STUDY_READOUT --work DIR
 //
 // page:   the page as a visitor sees it: the picture after the fade-in, keys, the end of the
@@ -484,6 +484,85 @@ async function faintestLine(page, width, height, axis) {
   }, [width, height, axis]);
 }
 
+// Shows a picture whose lit columns (axis 'x') or rows ('y') of one parity carry their number:
+// green full, red and blue the number's high and low five bits; the other lines black. A lit
+// line blended with its black neighbours keeps the ratios of its three values, so its number
+// can be read where the picture is stretched smoothly.
+function showNumbered([width, height, axis, parity]) {
+  const rgba = new Uint8Array(width * height * 4);
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const line = axis === 'x' ? x : y;
+      const at = (y * width + x) * 4;
+      if ((line & 1) === parity) {
+        rgba[at] = 4 + 8 * (line >> 5);
+        rgba[at + 1] = 255;
+        rgba[at + 2] = 4 + 8 * (line & 31);
+      }
+      rgba[at + 3] = 255;
+    }
+  }
+  window.intro.show(rgba, width, height);
+}
+
+// The numbers of the lit lines of showNumbered's picture along the middle row (axis 'x') or
+// column ('y') of the screen, each read at its brightest pixel, with that pixel's place.
+function readNumbers(shot, axis) {
+  const count = axis === 'x' ? shot.width : shot.height;
+  const offset = (i) => (axis === 'x' ? Math.floor(shot.height / 2) * shot.width + i
+    : i * shot.width + Math.floor(shot.width / 2)) * 4;
+  const green = (i) => shot.rgba[offset(i) + 1];
+  const found = [];
+  for (let i = 0; i < count;) {
+    if (green(i) < 128) {
+      ++i;
+      continue;
+    }
+    let peak = i;
+    for (; i < count && green(i) >= 128; ++i) if (green(i) > green(peak)) peak = i;
+    const o = offset(peak);
+    const bits = (value) => Math.round((value * 255 / shot.rgba[o + 1] - 4) / 8);
+    found.push({ at: peak, number: bits(shot.rgba[o]) * 32 + bits(shot.rgba[o + 2]) });
+  }
+  return found;
+}
+
+// What the screen shows of the canvas, in device pixels: the page's screenshot, cut to the
+// canvas's place.
+async function screenPixels(page) {
+  const box = await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    canvas.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    const r = canvas.getBoundingClientRect();
+    return { x: r.x * devicePixelRatio, y: r.y * devicePixelRatio, width: canvas.width, height: canvas.height };
+  });
+  const shot = decodePng(await page.screenshot());
+  const [left, top] = [Math.round(box.x), Math.round(box.y)];
+  if (left < 0 || top < 0 || left + box.width > shot.width || top + box.height > shot.height) {
+    throw new Error(`the canvas (${JSON.stringify(box)}) is not all on the screen (${shot.width} x ${shot.height})`);
+  }
+  const rgba = Buffer.alloc(box.width * box.height * 4);
+  for (let y = 0; y < box.height; ++y) {
+    const from = ((top + y) * shot.width + left) * 4;
+    shot.rgba.copy(rgba, y * box.width * 4, from, from + box.width * 4);
+  }
+  return { width: box.width, height: box.height, rgba };
+}
+
+// intro-record's name of a key the buttons type.
+function recordKeyName(code) {
+  return { 0x20: 'Space', 0x0d: 'Enter', 0x1b: 'Esc' }[code] || String.fromCharCode(code);
+}
+
+// How many refreshes intro-record shows for a key script.
+function recordRun(work, script) {
+  const raw = path.join(work, 'run.bin');
+  execFileSync(options.record, ['--keys', script, '--raw', raw], { stdio: ['ignore', 'ignore', 'inherit'] });
+  const count = rawRecords(fs.readFileSync(raw)).length;
+  fs.rmSync(raw);
+  return count;
+}
+
 async function canvasPixels(page) {
   const shown = await page.evaluate(() => {
     const canvas = document.getElementById('canvas');
@@ -515,11 +594,18 @@ async function checkViewport(browser, base, work, viewport) {
     };
   });
   const { canvas } = layout;
+  // The program was asked for before its script, not after it had arrived.
+  const started = await page.evaluate(() => Object.fromEntries(performance.getEntriesByType('resource')
+    .filter((entry) => /\/index\.(js|wasm)$/.test(entry.name)).map((entry) => [entry.name.split('/').pop(), entry.startTime])));
+  check(started['index.wasm'] !== undefined && started['index.wasm'] <= started['index.js'],
+    `${where}: index.wasm was requested at ${started['index.wasm']} ms, index.js at ${started['index.js']} ms`);
   check(canvas.x >= 0 && canvas.y >= 0 && canvas.right <= layout.innerWidth + 0.5 &&
     canvas.bottom <= layout.innerHeight + 0.5,
   `${where}: the picture (${JSON.stringify(canvas)}) leaves the visible area`);
   const [w, h] = layout.pixels;
-  check(Math.abs(w * 3 - h * 4) <= 4, `${where}: the picture is ${w} x ${h} device pixels, not 4:3`);
+  // Within a pixel of 4:3: a CSS pixel where the pixel ratio is whole, as the canvas lies on them.
+  const unit = Number.isInteger(viewport.ratio) ? viewport.ratio : 1;
+  check(Math.abs(w * 3 - h * 4) <= 4 * unit, `${where}: the picture is ${w} x ${h} device pixels, not 4:3`);
   check(layout.scroll[0] <= layout.innerWidth, `${where}: the page is ${layout.scroll[0]} px wide`);
   if (viewport.desktop) {
     check(layout.keys.bottom <= layout.innerHeight && layout.scroll[1] <= layout.innerHeight,
@@ -542,18 +628,38 @@ async function checkViewport(browser, base, work, viewport) {
     await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
   }
 
-  // Each button types its key; Quit ends the run.
+  // Each button types its key: the intro takes it, and a few refreshes on the picture is
+  // intro-record's for the same key at the same refresh. Quit ends the run as Esc does there.
   const typed = [];
+  const script = [];
   for (const [name, code] of Buttons) {
     const button = page.getByRole('button', { name, exact: true });
     if (viewport.touch) await button.tap(); else await button.click();
     typed.push(code);
+    const at = await page.waitForFunction((count) => window.intro.keyLog.length >= count &&
+      window.intro.keyLog[count - 1][0], typed.length, { timeout: 10000 })
+      .then((handle) => handle.jsonValue(), () => null);
+    if (!check(at, `${where}: the intro did not take the key of "${name}"`)) break;
+    script.push(`${at}:${recordKeyName(code)}`);
+    if (code === 0x1b) break;
+    await page.waitForFunction((at) => window.intro.refresh >= at, at + 3, { timeout: 10000 });
+    await page.evaluate(() => { window.intro.paused = true; });
+    await page.waitForTimeout(250);
+    const shownAt = await page.evaluate(() => window.intro.refresh);
+    const shown = await sourcePixels(page);
+    await page.evaluate(() => { window.intro.paused = false; });
+    const expected = recordScreenshot(work, script.join(' '), shownAt, 'sharp');
+    check(shown.width === expected.width && shown.rgba.equals(expected.rgba),
+      `${where}: after "${name}" refresh ${shownAt} differs from intro-record's for "${script.join(' ')}"`);
   }
   await page.waitForFunction(() => window.intro.ended, null, { timeout: 15000 });
-  const state = await page.evaluate(() => ({ typed: window.intro.typed, exitCode: window.intro.exitCode }));
+  const state = await page.evaluate(() => ({ typed: window.intro.typed, exitCode: window.intro.exitCode,
+    refresh: window.intro.refresh }));
   check(JSON.stringify(state.typed) === JSON.stringify(typed),
     `${where}: the buttons typed ${state.typed}, not ${typed}`);
   check(state.exitCode === 0, `${where}: Quit ended the run with ${state.exitCode}`);
+  const recorded = recordRun(work, script.join(' '));
+  check(recorded === state.refresh, `${where}: the run ended at refresh ${state.refresh}, intro-record's at ${recorded}`);
   check(await page.getByRole('button', { name: /start it again/i }).isVisible(),
     `${where}: no way to start the intro again`);
 
@@ -564,35 +670,34 @@ async function checkViewport(browser, base, work, viewport) {
     return [r.width * devicePixelRatio - canvas.width, r.height * devicePixelRatio - canvas.height];
   });
   check(Math.abs(size[0]) < 0.5 && Math.abs(size[1]) < 0.5, `${where}: the canvas is stretched by ${size} device pixels`);
-  // Every column and row of both modes reaches the screen, each as wide as the others.
+  // Every column and row of both modes reaches the screen, in order, each as wide as the others.
   for (const [width, height] of [[720, 400], [320, 200]]) {
     for (const axis of ['x', 'y']) {
-      await page.evaluate(([width, height, axis]) => {
-        const rgba = new Uint8Array(width * height * 4);
-        for (let y = 0; y < height; ++y) {
-          for (let x = 0; x < width; ++x) {
-            const lit = ((axis === 'x' ? x : y) & 1) === 1;
-            rgba.fill(lit ? 255 : 0, (y * width + x) * 4, (y * width + x) * 4 + 3);
-            rgba[(y * width + x) * 4 + 3] = 255;
-          }
-        }
-        window.intro.show(rgba, width, height);
-      }, [width, height, axis]);
-      const shot = await canvasPixels(page);
-      const shown = axis === 'x' ? shot.width : shot.height;
-      if (shown < (axis === 'x' ? width : height)) {
+      const lines = axis === 'x' ? width : height;
+      const what = axis === 'x' ? 'columns' : 'rows';
+      const onScreen = await screenPixels(page);
+      if ((axis === 'x' ? onScreen.width : onScreen.height) < lines) {
         const dark = await faintestLine(page, width, height, axis);
-        check(dark.level >= 48, `${where}: ${width} x ${height} on ${shot.width} x ${shot.height}: ` +
+        check(dark.level >= 48, `${where}: ${width} x ${height} on ${onScreen.width} x ${onScreen.height}: ` +
           `${axis === 'x' ? 'column' : 'row'} ${dark.line} lit alone shows at most ${dark.level}`);
         continue;
       }
-      const heights = stripes(shot, axis);
-      const expected = axis === 'x' ? width : height;
-      const [low, high] = [Math.min(...heights), Math.max(...heights)];
-      check(heights.length === expected && high - low <= 1,
-        `${where}: ${width} x ${height} on ${shot.width} x ${shot.height}: ${heights.length} of ` +
-        `${expected} ${axis === 'x' ? 'columns' : 'rows'}, from ${low.toFixed(2)} to ` +
-        `${high.toFixed(2)} pixels`);
+      const seen = [];
+      for (const parity of [1, 0]) {
+        await page.evaluate(showNumbered, [width, height, axis, parity]);
+        const shot = await screenPixels(page);
+        const heights = stripes(shot, axis);
+        const [low, high] = [Math.min(...heights), Math.max(...heights)];
+        check(heights.length === lines && high - low <= 1,
+          `${where}: ${width} x ${height} on ${shot.width} x ${shot.height}: ${heights.length} of ${lines} ` +
+          `${what}, from ${low.toFixed(2)} to ${high.toFixed(2)} pixels`);
+        seen.push(...readNumbers(shot, axis));
+      }
+      seen.sort((a, b) => a.at - b.at);
+      const wrong = seen.findIndex((line, i) => line.number !== i);
+      check(seen.length === lines && wrong < 0,
+        `${where}: ${width} x ${height}: ${seen.length} of ${lines} numbered ${what} read from the screen` +
+        (wrong >= 0 ? `, the ${wrong}th is ${seen[wrong].number}` : ''));
     }
   }
   for (const error of errors) failures.push(`${where}: ${error}`);
@@ -615,6 +720,8 @@ async function failureCases(browser, base) {
   for (const test of Failures) {
     const { page, errors, close } = await newPage(browser, Viewports[1], test.context);
     if (test.init) await page.addInitScript(test.init);
+    const requested = [];
+    page.on('request', (request) => requested.push(new URL(request.url()).pathname));
     await page.goto(base + test.url);
     const where = test.name;
     const status = page.locator('#status');
@@ -643,6 +750,10 @@ async function failureCases(browser, base) {
       const gif = await page.evaluate(() => [...document.images].some((i) => i.complete && i.naturalWidth > 0 && /intro\.gif$/.test(i.src)));
       check(gif, `${where}: the recording of the intro is not shown`);
       check(!/Aborted|wasm/.test(await page.locator('body').innerText()), `${where}: toolchain text on the page`);
+      await page.waitForLoadState('load');
+      check(!requested.some((name) => name.endsWith('.wasm')), `${where}: the page fetched ${requested.join(', ')}`);
+      const buttons = await page.getByRole('button').allInnerTexts();
+      check(buttons.length === 0, `${where}: the page shows buttons that cannot work: ${buttons.join(', ')}`);
     }
     if (!test.consoleErrors) for (const error of errors) failures.push(`${where}: ${error}`);
     await close();
@@ -651,6 +762,7 @@ async function failureCases(browser, base) {
 
 async function screensTest(browser, base) {
   const work = path.resolve(options.work);
+  fs.rmSync(work, { recursive: true, force: true });
   fs.mkdirSync(work, { recursive: true });
   for (const viewport of Viewports) await checkViewport(browser, base, work, viewport);
   await failureCases(browser, base);

@@ -2,7 +2,7 @@
 # The web page's tests, run by ctest:
 #   web_test.sh setup  SOURCE_DIR WORK_DIR           builds the page and installs the test driver
 #   web_test.sh page   SOURCE_DIR WORK_DIR
-#   web_test.sh screens SOURCE_DIR WORK_DIR          screenshots in WORK_DIR/screens
+#   web_test.sh screens SOURCE_DIR WORK_DIR INTRO_RECORD   screenshots in WORK_DIR/screens
 #   web_test.sh frames SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT
 #   web_test.sh study  SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT
 # Exits with 77 (skipped) where Emscripten, Chromium, node or npm is missing.
@@ -37,7 +37,7 @@ case $step in
     ;;
   screens)
     exec node "$source_dir/tests/web/web_test.mjs" screens --site "$site" --modules "$work" \
-      --work "$work/screens"
+      --record "$4" --work "$work/screens"
     ;;
   frames)
     exec node "$source_dir/tests/web/web_test.mjs" frames --site "$site" --modules "$work" \
