@@ -9,8 +9,10 @@
 #include <thread>
 #include <utility>
 
+#include "display/window/gl_presenter.hpp"
 #include "display/window/key_translation.hpp"
 #include "display/window/screenshot_file.hpp"
+#include "display/window/sdl_presenter.hpp"
 #include "display/window/x11_errors.hpp"
 #include "display/window/x11_window.hpp"
 #include "picture/png_picture.hpp"
@@ -87,60 +89,29 @@ sdl::Session startVideo() {
   return sdl::Session();
 }
 
-sdl::Window openWindow() {
+// SDL's renderer would draw with OpenGL unless the person asked for another driver.
+bool ownOpenGlWanted() {
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return driver == nullptr || *driver == '\0' || std::string_view(driver) == "opengl";
+}
+
+sdl::Window openWindow(bool openGl) {
   const Size size = picture::defaultWindowSize(desktopSize());
+  const Uint32 flags =
+      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (openGl ? SDL_WINDOW_OPENGL : 0);
   sdl::Window window(SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      size.width, size.height,
-                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+                                      size.width, size.height, flags));
   if (!window) throw DisplayError(std::string("intro: cannot open the window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window.get(), 160, 120);
   return window;
 }
 
-sdl::Renderer openRenderer(SDL_Window* window) {
-  sdl::Renderer renderer(SDL_CreateRenderer(window, -1, 0));
-  if (!renderer) {
-    throw DisplayError(std::string("intro: cannot draw in the window: ") + SDL_GetError());
+// The own OpenGL path where it starts, SDL's renderer elsewhere.
+std::unique_ptr<Presenter> openPresenter(SDL_Window* window, bool ownOpenGl) {
+  if (ownOpenGl) {
+    if (std::unique_ptr<Presenter> own = GlPresenter::open(window)) return own;
   }
-  return renderer;
-}
-
-// Makes a texture anew when the size it must have changes; null when SDL cannot.
-void fitTexture(SDL_Renderer* renderer, sdl::Texture& texture, Size& size, Size wanted,
-                picture::PixelFormat format) {
-  if (texture && size == wanted) return;
-  texture.reset(SDL_CreateTexture(
-      renderer,
-      format == picture::PixelFormat::Rgba ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888,
-      SDL_TEXTUREACCESS_STREAMING, wanted.width, wanted.height));
-  if (texture) {
-    SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeNearest);
-    // The pixels are opaque: blending them in would only make the renderer read what it
-    // overwrites.
-    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
-  }
-  size = wanted;
-}
-
-bool drawsWithOpenGl(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
-  const std::string_view name = info.name;
-  return name == "opengl" || name == "opengles2" || name == "opengles";
-}
-
-// OpenGL takes red, green, blue, alpha bytes as they are, where ARGB8888 has every pixel
-// converted on upload (on llvmpipe 1.9 ms more for a picture of 1280 x 960). SDL's software
-// renderer and its window surface keep ARGB's order.
-picture::PixelFormat texturePixels(SDL_Renderer* renderer) {
-  return drawsWithOpenGl(renderer) ? picture::PixelFormat::Rgba : picture::PixelFormat::Argb;
-}
-
-// Where the renderer draws with OpenGL, glFlush hands the queued picture to the driver, which
-// on a software one starts drawing it on its own threads at once rather than at the present.
-void (*openGlFlush(SDL_Renderer* renderer))() {
-  if (!drawsWithOpenGl(renderer)) return nullptr;
-  return reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+  return std::make_unique<SdlPresenter>(window);
 }
 
 }  // namespace
@@ -150,18 +121,19 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(picture::Look look) {
 }
 
 WindowDisplay::~WindowDisplay() {
-  if (countPresents_) std::fprintf(stderr, "intro: %ld pictures presented\n", presents_);
+  if (countPresents_) {
+    const std::string_view name = presenter_->name();
+    std::fprintf(stderr, "intro: drawn through %.*s\nintro: %ld pictures presented\n",
+                 static_cast<int>(name.size()), name.data(), presents_);
+  }
 }
 
 WindowDisplay::WindowDisplay(picture::Look look)
     : VgaDisplay({}),
       session_(startVideo()),
-      window_(openWindow()),
-      renderer_(openRenderer(window_.get())),
+      window_(openWindow(ownOpenGlWanted())),
+      presenter_(openPresenter(window_.get(), ownOpenGlWanted())),
       look_(look),
-      pixelFormat_(texturePixels(renderer_.get())),
-      glFlush_(openGlFlush(renderer_.get())),
-      repeatsOnRenderer_(drawsWithOpenGl(renderer_.get())),
       screenshotFolder_(display::screenshotFolder(SDL_getenv("XDG_PICTURES_DIR"))),
       clock_(LateTolerance),
       start_(Clock::now()) {
@@ -170,11 +142,6 @@ WindowDisplay::WindowDisplay(picture::Look look)
   if (const char* driver = SDL_GetCurrentVideoDriver();
       driver != nullptr && std::string_view(driver) == "x11") {
     reportLostX11WindowInOneLine();
-  }
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
-    if (info.max_texture_width > 0) textureLimit_.width = info.max_texture_width;
-    if (info.max_texture_height > 0) textureLimit_.height = info.max_texture_height;
   }
   SDL_StartTextInput();
   // A black picture through both textures: their making and the renderer's first draw (a
@@ -340,16 +307,7 @@ void WindowDisplay::refreshShown(const Refresh& refresh) {
   }
   presentPending();
   drawn_.keep(refresh);
-  const SDL_Rect area{drawnArea_.x, drawnArea_.y, drawnArea_.width, drawnArea_.height};
-  // Black bars where the picture leaves any; a picture that covers the output overwrites it.
-  if (!coversOutput_) {
-    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-    SDL_RenderClear(renderer_.get());
-  }
-  SDL_RenderCopy(renderer_.get(), textures_[nextTexture_].get(), nullptr, &area);
-  SDL_RenderFlush(renderer_.get());
-  if (glFlush_ != nullptr) glFlush_();
-  nextTexture_ ^= 1;
+  presenter_->drawPicture(drawnArea_);
   pending_ = true;
   // A step while paused is shown at once.
   if (paused_) presentPending();
@@ -357,7 +315,7 @@ void WindowDisplay::refreshShown(const Refresh& refresh) {
 
 void WindowDisplay::presentPending() {
   if (!pending_) return;
-  SDL_RenderPresent(renderer_.get());
+  presenter_->present();
   ++presents_;
   std::swap(shown_, drawn_);
   pending_ = false;
@@ -380,47 +338,40 @@ bool WindowDisplay::draw(const Refresh& refresh) {
   if ((SDL_GetWindowFlags(window_.get()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0) {
     return false;
   }
-  const picture::ImageSize size = picture::refreshSize(refresh.mode);
-  const Size source{static_cast<int>(size.width), static_cast<int>(size.height)};
-  Size output;
-  SDL_GetRendererOutputSize(renderer_.get(), &output.width, &output.height);
-  const picture::Letterbox box = picture::letterbox(output, source, textureLimit_);
-  const SDL_Rect area{box.picture.x, box.picture.y, box.picture.width, box.picture.height};
-  if (area.w <= 0 || area.h <= 0) return false;
-  drawnArea_ = box.picture;
-  coversOutput_ = area.x == 0 && area.y == 0 && area.w == output.width && area.h == output.height;
+  const picture::ImageSize sourceSize = picture::refreshSize(refresh.mode);
+  const Size source{static_cast<int>(sourceSize.width), static_cast<int>(sourceSize.height)};
+  const picture::Letterbox box =
+      picture::letterbox(presenter_->outputSize(), source, presenter_->textureLimit());
+  const picture::Rect area = box.picture;
+  if (area.width <= 0 || area.height <= 0) return false;
 
   // Where the area is a whole multiple of the mode across (or down), OpenGL's nearest copy
   // repeats the pixels exactly as the stretch would, from a texture that many times smaller:
-  // far less to draw, upload and sample. SDL's software stretch steps in rounded fixed point.
-  const picture::ImageSize sourceSize = picture::refreshSize(refresh.mode);
-  Size textureSize{area.w, area.h};
-  if (look_ == picture::Look::Sharp && repeatsOnRenderer_) {
-    if (area.w % source.width == 0) textureSize.width = source.width;
-    if (area.h % source.height == 0) textureSize.height = source.height;
+  // far less to draw, upload and sample.
+  Size textureSize{area.width, area.height};
+  if (look_ == picture::Look::Sharp && presenter_->repeatsExactly()) {
+    if (area.width % source.width == 0) textureSize.width = source.width;
+    if (area.height % source.height == 0) textureSize.height = source.height;
   }
-  sdl::Texture& texture = textures_[nextTexture_];
-  fitTexture(renderer_.get(), texture, textureSizes_[nextTexture_], textureSize, pixelFormat_);
-  const sdl::TextureLock lock(texture.get());
-  if (!lock.locked()) return false;
-  void* pixels = lock.pixels();
-  const int pitch = lock.pitch();
+  const std::optional<picture::PixelTarget> target = presenter_->beginPicture(textureSize);
+  if (!target) return false;
+  drawnArea_ = area;
+  const picture::PixelFormat format = presenter_->pixelFormat();
   if (look_ == picture::Look::Crt) {
-    drawCrt(refresh, area, pixels, pitch);
+    drawCrt(refresh, textureSize, *target);
     return true;
   }
-  // Sharp pixels, smooth shape, on the CPU; the renderer only copies, or repeats whole pixels.
+  // Sharp pixels, smooth shape, on the CPU; the presenter only copies, or repeats whole pixels.
   pixels_.resize(sourceSize.width * sourceSize.height * 4);
-  picture::writePixels(refresh, pixelFormat_, {pixels_.data(), sourceSize.width * 4});
+  picture::writePixels(refresh, format, {pixels_.data(), sourceSize.width * 4});
   picture::scaleSharp32(
       pixels_, sourceSize,
       {static_cast<std::size_t>(textureSize.width), static_cast<std::size_t>(textureSize.height)},
-      {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch)});
+      *target);
   return true;
 }
 
-void WindowDisplay::drawCrt(const Refresh& refresh, const SDL_Rect& area, void* pixels, int pitch) {
-  const Size size{area.w, area.h};
+void WindowDisplay::drawCrt(const Refresh& refresh, Size size, picture::PixelTarget target) {
   if (!crt_ || crtSize_ != size) {
     // Two bands of rows, so that a large window's picture stays well inside a refresh.
     crt_.emplace(picture::ImageSize{static_cast<std::size_t>(size.width),
@@ -428,8 +379,7 @@ void WindowDisplay::drawCrt(const Refresh& refresh, const SDL_Rect& area, void* 
                  picture::CrtParameters{}, 2);
     crtSize_ = size;
   }
-  crt_->render(refresh, {static_cast<std::uint8_t*>(pixels), static_cast<std::size_t>(pitch), false,
-                         pixelFormat_});
+  crt_->render(refresh, {target.pixels, target.pitch, false, presenter_->pixelFormat()});
 }
 
 void WindowDisplay::writeScreenshot() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/display_error.hpp"
+#include "display/window/presenter.hpp"
 #include "display/window/sdl_handles.hpp"
 #include "picture/crt_look.hpp"
 #include "picture/image_scale.hpp"
@@ -17,7 +18,6 @@
 #include "vga/refresh_clock.hpp"
 #include "vga/vga_display.hpp"
 
-struct SDL_Rect;
 union SDL_Event;
 struct SDL_KeyboardEvent;
 
@@ -72,7 +72,7 @@ class WindowDisplay final : public vga::VgaDisplay {
   // is presented with the next refresh, so that a software renderer draws it meanwhile.
   // False when nothing was drawn.
   bool draw(const platform::Refresh& refresh);
-  void drawCrt(const platform::Refresh& refresh, const SDL_Rect& area, void* pixels, int pitch);
+  void drawCrt(const platform::Refresh& refresh, picture::Size size, picture::PixelTarget target);
   void presentPending();
   // Shows the kept refresh again, at once: after a resize, an expose or a new look.
   void redrawShown();
@@ -84,26 +84,15 @@ class WindowDisplay final : public vga::VgaDisplay {
   // Declared in the order of making; released in reverse.
   sdl::Session session_;
   sdl::Window window_;
-  sdl::Renderer renderer_;
-  // The picture is drawn on the CPU at the area's size, sharp or crt, into a streaming texture
-  // that the renderer copies 1:1: software OpenGL spends far more on render targets and
-  // filtering. Two textures, so that the next picture can be written while the renderer still
-  // reads the last.
+  // The picture is drawn on the CPU at the area's size, sharp or crt, into a texture that the
+  // presenter copies 1:1 or repeats by whole pixels: software OpenGL spends far more on render
+  // targets and filtering.
+  std::unique_ptr<Presenter> presenter_;
   std::vector<std::uint8_t> pixels_;  // the refresh at its own size
-  std::array<sdl::Texture, 2> textures_;
-  std::array<picture::Size, 2> textureSizes_{};
-  std::size_t nextTexture_ = 0;
   picture::Rect drawnArea_{};
-  bool coversOutput_ = false;
-  picture::Size textureLimit_{4096, 4096};
   picture::Look look_;
-  picture::PixelFormat pixelFormat_;  // the textures' pixels
   std::optional<picture::CrtLook> crt_;
   picture::Size crtSize_;
-  // Starts a software renderer on the queued picture; null where SDL draws without OpenGL.
-  void (*glFlush_)() = nullptr;
-  // Whole-factor growth left to the renderer's nearest copy, which is exact only in OpenGL.
-  bool repeatsOnRenderer_ = false;
   // The refresh drawn but not yet presented, and the one on the screen.
   bool pending_ = false;
   KeptRefresh drawn_;

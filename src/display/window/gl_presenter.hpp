@@ -1,0 +1,48 @@
+#pragma once
+// The window's pictures through an OpenGL context of the display's own: one plain textured
+// quad, where SDL's renderer adds its state, a shader that multiplies by the vertex colour
+// and geometry of its own every draw (on llvmpipe with one thread it cost the window about
+// 10 % more CPU time than this).
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "display/window/presenter.hpp"
+
+struct SDL_Window;
+
+namespace display {
+
+class GlPresenter final : public Presenter {
+ public:
+  // Null where it cannot start: no OpenGL context for the window (which SDL must have made
+  // with SDL_WINDOW_OPENGL), OpenGL older than 2.0, or the shader does not build.
+  static std::unique_ptr<GlPresenter> open(SDL_Window* window);
+  ~GlPresenter() override;
+
+  std::string_view name() const override { return "own opengl"; }
+  picture::Size outputSize() override;
+  picture::Size textureLimit() const override;
+  picture::PixelFormat pixelFormat() const override { return picture::PixelFormat::Rgba; }
+  bool repeatsExactly() const override { return true; }
+  std::optional<picture::PixelTarget> beginPicture(picture::Size size) override;
+  void drawPicture(picture::Rect area) override;
+  void present() override;
+
+  struct Gl;  // the context and what was made in it
+
+ private:
+  GlPresenter(SDL_Window* window, std::unique_ptr<Gl> gl);
+
+  SDL_Window* window_;
+  std::unique_ptr<Gl> gl_;
+  // The picture written on the CPU, uploaded whole into the texture not on the screen.
+  std::vector<std::uint8_t> pixels_;
+  picture::Size pictureSize_;
+  std::array<picture::Size, 2> textureSizes_{};
+  std::size_t next_ = 0;
+};
+
+}  // namespace display
