@@ -1,5 +1,6 @@
 #include "capture_check.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <sstream>
@@ -183,6 +184,58 @@ std::vector<std::string> checkIntroPicture(const Image& image) {
            << int{seen[0]} << ", " << int{seen[1]} << ", " << int{seen[2]} << ")";
       failures.push_back(text.str());
     }
+  }
+  return failures;
+}
+
+std::vector<std::string> compareWithPicture(const Image& capture, const Image& picture, int x,
+                                            int y) {
+  std::vector<std::string> failures;
+  if (x < 0 || y < 0 || x + picture.width > capture.width || y + picture.height > capture.height) {
+    std::ostringstream text;
+    text << "a picture of " << picture.width << " x " << picture.height << " at (" << x << ", " << y
+         << ") does not fit in the capture's " << capture.width << " x " << capture.height;
+    failures.push_back(text.str());
+    return failures;
+  }
+  std::size_t differing = 0;
+  std::size_t litBars = 0;
+  std::string firstDifference;
+  std::string firstLit;
+  const auto describe = [](int px, int py, const std::uint8_t* rgb) {
+    std::ostringstream text;
+    text << "(" << px << ", " << py << ") shows (" << int{rgb[0]} << ", " << int{rgb[1]} << ", "
+         << int{rgb[2]} << ")";
+    return text.str();
+  };
+  for (int cy = 0; cy < capture.height; ++cy) {
+    for (int cx = 0; cx < capture.width; ++cx) {
+      const std::uint8_t* seen =
+          &capture.rgb[(static_cast<std::size_t>(cy) * capture.width + cx) * 3];
+      const bool inside = cx >= x && cx < x + picture.width && cy >= y && cy < y + picture.height;
+      if (!inside) {
+        if ((seen[0] | seen[1] | seen[2]) != 0 && litBars++ == 0) {
+          firstLit = describe(cx, cy, seen);
+        }
+        continue;
+      }
+      const std::uint8_t* wanted =
+          &picture.rgb[(static_cast<std::size_t>(cy - y) * picture.width + (cx - x)) * 3];
+      if (std::equal(seen, seen + 3, wanted)) continue;
+      if (differing++ == 0) {
+        firstDifference = describe(cx, cy, seen) + " where the picture has (" +
+                          std::to_string(wanted[0]) + ", " + std::to_string(wanted[1]) + ", " +
+                          std::to_string(wanted[2]) + ")";
+      }
+    }
+  }
+  if (differing > 0) {
+    failures.push_back(std::to_string(differing) + " pixels differ from the picture; first " +
+                       firstDifference);
+  }
+  if (litBars > 0) {
+    failures.push_back(std::to_string(litBars) + " pixels of the bars are not black; first " +
+                       firstLit);
   }
   return failures;
 }

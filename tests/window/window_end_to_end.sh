@@ -2,8 +2,9 @@
 # The intro in its window under a virtual X server: types "+", "3" and Escape as a person
 # would, captures the window after the fade-in and checks what it shows, and expects the
 # program to end with 0 within the 64-refresh fade-out plus a second; pauses, steps and
-# screenshots it and compares the screenshots with intro-record's; counts the pictures
-# presented a second with one llvmpipe thread; and ends the intro by killing its window.
+# screenshots it and compares the screenshots and the window's pixels with intro-record's, also
+# through SDL's software renderer; counts the pictures presented a second with one llvmpipe
+# thread; and ends the intro by killing its window.
 # Usage: window_end_to_end.sh INTRO CAPTURE_CHECK INTRO_RECORD [MINIMAL_WINDOW]
 set -u
 intro=$(realpath "$1")  # also run from another folder
@@ -143,6 +144,7 @@ sleep 0.3
 screenshot
 crt=$shot
 [ "$shot_refresh" -eq $((paused_at + 1)) ] || fail "pause: Alt+C moved on to refresh $shot_refresh"
+xwd -silent -id "$window" -out "$work/paused-crt.xwd" || fail "pause: xwd could not capture the crt look"
 title_is "VGA intro (paused)"
 
 "$record" --refreshes $((paused_at + 2)) --screenshot "$paused_at:$work/record-paused.png" \
@@ -150,6 +152,15 @@ title_is "VGA intro (paused)"
   fail "pause: intro-record failed"
 "$record" --refreshes $((paused_at + 2)) --look crt \
   --screenshot "$((paused_at + 1)):$work/record-crt.png" >"$work/record-count" || fail "pause: intro-record --look crt failed"
+# The window's own pixels, 1280 x 960 between bars 110 wide: the sharp picture is intro-record's
+# at scale 4, the crt look its picture of the screen.
+"$record" --refreshes $((paused_at + 1)) --scale 4 \
+  --screenshot "$paused_at:$work/record-paused-4.png" >"$work/record-count" ||
+  fail "pause: intro-record --scale 4 failed"
+"$capture_check" "$work/paused.xwd" "$work/record-paused-4.png" 110 0 ||
+  fail "pause: the window's pixels differ from intro-record --scale 4 --screenshot $paused_at"
+"$capture_check" "$work/paused-crt.xwd" "$work/record-crt.png" 110 0 ||
+  fail "pause: the window's crt pixels differ from intro-record --look crt"
 cmp -s "$first" "$work/record-paused.png" ||
   fail "pause: the screenshot differs from intro-record --screenshot $paused_at"
 cmp -s "$stepped" "$work/record-stepped.png" ||
@@ -170,7 +181,34 @@ xdotool key Pause
 sleep 0.2
 kill -TERM "$intro_pid"
 expect_exit "pause: SIGTERM" 1000 0
-echo "paused at refresh $paused_at, $cpu_paused ms of processor time in $paused_for ms; stepped, screenshots equal intro-record's"
+echo "paused at refresh $paused_at, $cpu_paused ms of processor time in $paused_for ms; stepped, screenshots and the window's pixels equal intro-record's"
+
+# Asked for SDL's software renderer, the window draws through it, with the same pixels.
+(cd "$work/shots" && SDL_RENDER_DRIVER=software INTRO_COUNT_PRESENTS=1 exec "$intro") \
+  >"$work/stdout-software" 2>"$work/stderr-software" &
+intro_pid=$!
+find_window
+[ -n "$window" ] || fail "software: no window; stderr: $(cat "$work/stderr-software")"
+xdotool windowmove "$window" 0 0 windowsize "$window" 1500 960
+xdotool windowfocus --sync "$window"
+sleep 1
+xdotool key Pause
+sleep 0.3
+xdotool key Print
+for _ in $(seq 250); do grep -q '(refresh [0-9]*)$' "$work/stdout-software" && break; sleep 0.02; done
+software_at=$(sed -n 's/.*(refresh \([0-9]*\))$/\1/p' "$work/stdout-software" | head -n 1)
+[ -n "$software_at" ] || fail "software: Print Screen wrote nothing; stderr: $(cat "$work/stderr-software")"
+xwd -silent -id "$window" -out "$work/software.xwd" || fail "software: xwd could not capture the window"
+kill -TERM "$intro_pid"
+expect_exit "software: SIGTERM" 1000 0
+grep -qx "intro: drawn through software" "$work/stderr-software" ||
+  fail "software: not drawn through SDL's software renderer: $(cat "$work/stderr-software")"
+"$record" --refreshes $((software_at + 1)) --scale 4 \
+  --screenshot "$software_at:$work/record-software.png" >"$work/record-count" ||
+  fail "software: intro-record --scale 4 failed"
+"$capture_check" "$work/software.xwd" "$work/record-software.png" 110 0 ||
+  fail "software: the window's pixels differ from intro-record --scale 4 --screenshot $software_at"
+echo "SDL's software renderer: refresh $software_at pixel for pixel"
 
 # With one llvmpipe thread: the pictures presented a second, printed at exit, over four
 # seconds from the time the window shows to SIGTERM. The window should show all 70. Bursts of
@@ -205,7 +243,8 @@ count_presents() {
   presented=$(sed -n 's/^intro: \([0-9]*\) pictures presented$/\1/p' "$work/stderr-count")
   [ -n "$presented" ] || fail "counting: no count from $*: $(cat "$work/stderr-count")"
   per_second=$((presented * 1000 / (stopped - from)))
-  echo "one llvmpipe thread: $presented pictures in $((stopped - from)) ms from $*"
+  echo "one llvmpipe thread: $presented pictures in $((stopped - from)) ms from $*" \
+    "($(sed -n 's/^intro: drawn through //p' "$work/stderr-count"))"
 }
 intro_rate=0
 for _ in 1 2 3; do

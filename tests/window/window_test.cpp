@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -252,6 +253,58 @@ TEST(CaptureCheck, RefusesWhatIsNotATrueColourDump) {
   truncated.resize(truncated.size() - 1);
   EXPECT_FALSE(capture::readXwd(truncated, error));
   EXPECT_NE(error.find("do not fit"), std::string::npos);
+}
+
+// A capture of 8 x 5 with a picture of 4 x 3 at (2, 1), every pixel of it a colour of its own.
+struct PlacedPicture {
+  capture::Image picture{4, 3, std::vector<std::uint8_t>(4 * 3 * 3)};
+  capture::Image capture{8, 5, std::vector<std::uint8_t>(8 * 5 * 3, 0)};
+
+  PlacedPicture() {
+    for (std::size_t i = 0; i < picture.rgb.size(); ++i) {
+      picture.rgb[i] = static_cast<std::uint8_t>(10 + i);
+    }
+    for (int y = 0; y < 3; ++y) {
+      std::copy_n(&picture.rgb[y * 4 * 3], 4 * 3, &capture.rgb[((y + 1) * 8 + 2) * 3]);
+    }
+  }
+  std::uint8_t& at(int x, int y, int channel) { return capture.rgb[(y * 8 + x) * 3 + channel]; }
+};
+
+TEST(CaptureCheck, AComparedCaptureMustShowThePictureExactlyBetweenBlackBars) {
+  struct Case {
+    const char* what;
+    std::function<void(PlacedPicture&)> change;
+    int x, y;             // where the picture is looked for
+    const char* failure;  // a part of the failure expected, or null
+  };
+  const auto noChange = [](PlacedPicture&) {};
+  const std::vector<Case> cases = {
+      {"the picture in its place", noChange, 2, 1, nullptr},
+      {"one channel of the last pixel one step off", [](PlacedPicture& p) { ++p.at(5, 3, 2); }, 2,
+       1, "1 pixels differ from the picture; first (5, 3)"},
+      {"looked for one row too high", noChange, 2, 0, "differ"},
+      {"a bar pixel all but black", [](PlacedPicture& p) { p.at(7, 4, 0) = 1; }, 2, 1,
+       "1 pixels of the bars are not black; first (7, 4)"},
+      {"the bar beside the picture lit", [](PlacedPicture& p) { p.at(1, 2, 1) = 200; }, 2, 1,
+       "bars"},
+      {"a picture reaching past the right edge", noChange, 5, 1, "does not fit"},
+      {"a picture reaching past the bottom", noChange, 2, 3, "does not fit"},
+      {"a place left of the capture", noChange, -1, 1, "does not fit"},
+  };
+  for (const Case& c : cases) {
+    PlacedPicture placed;
+    c.change(placed);
+    const std::vector<std::string> failures =
+        capture::compareWithPicture(placed.capture, placed.picture, c.x, c.y);
+    std::string all;
+    for (const std::string& f : failures) all += f + "; ";
+    if (c.failure == nullptr) {
+      EXPECT_TRUE(failures.empty()) << c.what << ": " << all;
+    } else {
+      EXPECT_NE(all.find(c.failure), std::string::npos) << c.what << ": " << all;
+    }
+  }
 }
 
 // A folder of its own for each test, removed afterwards.
