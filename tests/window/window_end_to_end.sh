@@ -210,6 +210,22 @@ grep -qx "intro: drawn through software" "$work/stderr-software" ||
   fail "software: the window's pixels differ from intro-record --scale 4 --screenshot $software_at"
 echo "SDL's software renderer: refresh $software_at pixel for pixel"
 
+# Without an OpenGL library the window still opens, and SDL's renderer draws it.
+SDL_OPENGL_LIBRARY=$work/missing/libGL.so.1 INTRO_COUNT_PRESENTS=1 "$intro" \
+  >/dev/null 2>"$work/stderr-no-gl" &
+intro_pid=$!
+find_window
+[ -n "$window" ] || fail "no OpenGL: no window; stderr: $(cat "$work/stderr-no-gl")"
+sleep 0.5
+kill -TERM "$intro_pid"
+expect_exit "no OpenGL: SIGTERM" 1000 0
+drawn_through=$(sed -n 's/^intro: drawn through //p' "$work/stderr-no-gl")
+[ -n "$drawn_through" ] && [ "$drawn_through" != "own opengl" ] ||
+  fail "no OpenGL: drawn through \"$drawn_through\"; stderr: $(cat "$work/stderr-no-gl")"
+grep -qE '^intro: [1-9][0-9]* pictures presented$' "$work/stderr-no-gl" ||
+  fail "no OpenGL: nothing presented; stderr: $(cat "$work/stderr-no-gl")"
+echo "without an OpenGL library: drawn through $drawn_through"
+
 # With one llvmpipe thread: the pictures presented a second, printed at exit, over four
 # seconds from the time the window shows to SIGTERM. The window should show all 70. Bursts of
 # other work on a shared machine cost it pictures (two busy threads, the intro's and llvmpipe's,

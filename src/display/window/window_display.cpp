@@ -97,18 +97,23 @@ bool ownOpenGlWanted() {
 
 sdl::Window openWindow(bool openGl) {
   const Size size = picture::defaultWindowSize(desktopSize());
-  const Uint32 flags =
-      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (openGl ? SDL_WINDOW_OPENGL : 0);
-  sdl::Window window(SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      size.width, size.height, flags));
+  const auto make = [&](Uint32 flags) {
+    return sdl::Window(SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        size.width, size.height,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | flags));
+  };
+  sdl::Window window;
+  // Without an OpenGL library SDL makes no OpenGL window; SDL's renderer may still draw.
+  if (openGl) window = make(SDL_WINDOW_OPENGL);
+  if (!window) window = make(0);
   if (!window) throw DisplayError(std::string("intro: cannot open the window: ") + SDL_GetError());
   SDL_SetWindowMinimumSize(window.get(), 160, 120);
   return window;
 }
 
 // The own OpenGL path where it starts, SDL's renderer elsewhere.
-std::unique_ptr<Presenter> openPresenter(SDL_Window* window, bool ownOpenGl) {
-  if (ownOpenGl) {
+std::unique_ptr<Presenter> openPresenter(SDL_Window* window) {
+  if (ownOpenGlWanted() && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0) {
     if (std::unique_ptr<Presenter> own = GlPresenter::open(window)) return own;
   }
   return std::make_unique<SdlPresenter>(window);
@@ -132,7 +137,7 @@ WindowDisplay::WindowDisplay(picture::Look look)
     : VgaDisplay({}),
       session_(startVideo()),
       window_(openWindow(ownOpenGlWanted())),
-      presenter_(openPresenter(window_.get(), ownOpenGlWanted())),
+      presenter_(openPresenter(window_.get())),
       look_(look),
       screenshotFolder_(display::screenshotFolder(SDL_getenv("XDG_PICTURES_DIR"))),
       clock_(LateTolerance),
