@@ -1,7 +1,6 @@
 #pragma once
 // The intro in a desktop window through SDL2, paced by the 70 Hz refresh clock in real time.
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
