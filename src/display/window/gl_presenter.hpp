@@ -1,8 +1,8 @@
 #pragma once
-// The window's pictures through an OpenGL context of the display's own: one plain textured
-// quad, where SDL's renderer adds its state, a shader that multiplies by the vertex colour
-// and geometry of its own every draw (on llvmpipe with one thread it cost the window about
-// 10 % more CPU time than this).
+// The window's pictures through an OpenGL context of the display's own: one quad whose shader
+// only samples the texture, where SDL's renderer multiplies by a vertex colour and sets up its
+// state and geometry every draw (with one llvmpipe thread, 0.06 to 0.24 times the bare SDL
+// program's CPU time more; see the README's "Cost of the window").
 
 #include <array>
 #include <cstdint>
