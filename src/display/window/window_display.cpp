@@ -89,10 +89,11 @@ sdl::Session startVideo() {
   return sdl::Session();
 }
 
-// SDL's renderer would draw with OpenGL unless the person asked for another driver.
+// SDL's renderer would draw with OpenGL unless the person asked for another driver (SDL
+// takes its name in any case).
 bool ownOpenGlWanted() {
   const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-  return driver == nullptr || *driver == '\0' || std::string_view(driver) == "opengl";
+  return driver == nullptr || *driver == '\0' || SDL_strcasecmp(driver, "opengl") == 0;
 }
 
 sdl::Window openWindow(bool openGl) {
