@@ -1,7 +1,7 @@
 #pragma once
 // The window's pictures through an OpenGL context of the display's own: one quad whose shader
 // only samples the texture, where SDL's renderer multiplies by a vertex colour and sets up its
-// state and geometry every draw (with one llvmpipe thread, 0.06 to 0.24 times the bare SDL
+// state and geometry every draw (with one llvmpipe thread, 0.06 to 0.43 times the bare SDL
 // program's CPU time more; see the README's "Cost of the window").
 
 #include <array>
