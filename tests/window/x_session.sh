@@ -80,9 +80,12 @@ xvfb_state() {
   if kill -0 "$xvfb_pid" 2>/dev/null; then printf 'running; '; else printf 'ended; '; fi
   tail -n 3 "$work/xvfb.log" | tr '\n' ' '
 }
-# Xvfb picks a free display itself and writes its number.
+# Xvfb picks a free display itself and writes its number. Without -noreset it starts afresh
+# whenever its last client leaves, and turns away whoever connects meanwhile: a test's
+# programs come and go one after another.
 start_xvfb() {
-  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset \
+    3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 100); do
     [ -s "$work/display" ] && break
