@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "picture/letterbox.hpp"
 
@@ -221,29 +222,19 @@ void stretchSharp(const std::uint8_t* pixels, ImageSize source, std::size_t pixe
     return;
   }
   const std::vector<SharpTap> rows = sharpTaps(source.height, size.height);
-  if (size.width == source.width) {
-    // Nothing to stretch across: the rows are the source's own.
-    for (std::size_t y = 0; y < size.height; ++y) {
-      const SharpTap& tap = rows[y];
-      const std::uint8_t* a = pixels + tap.first * rowBytes;
-      std::uint8_t* dst = out + y * pitch;
-      if (tap.weight == 0) {
-        std::memcpy(dst, a, rowBytes);
-      } else {
-        blendSharp(a, pixels + tap.second * rowBytes, tap.weight, rowBytes, dst);
-      }
-    }
-    return;
-  }
-  RowStretch stretchRow(sharpTaps(source.width, size.width), pixelBytes);
+  // Where the width stays, the rows are the source's own and nothing is stretched across.
+  std::optional<RowStretch> stretchRow;
+  if (size.width != source.width)
+    stretchRow.emplace(sharpTaps(source.width, size.width), pixelBytes);
 
   // Source rows stretched across; each output row needs at most two of them, and they come in
   // order, so two slots keyed by source row suffice.
   // Each slot has room for the stretch's spare bytes past the row's end.
   const std::size_t slotBytes = rowBytes + RowStretch::Spare;
-  std::vector<std::uint8_t> stretched(slotBytes * 2);
+  std::vector<std::uint8_t> stretched(stretchRow ? slotBytes * 2 : 0);
   std::size_t slotRow[2] = {SIZE_MAX, SIZE_MAX};
   auto stretchedRow = [&](std::size_t sourceRow) -> const std::uint8_t* {
+    if (!stretchRow) return pixels + sourceRow * rowBytes;
     for (std::size_t s = 0; s < 2; ++s) {
       if (slotRow[s] == sourceRow) return stretched.data() + s * slotBytes;
     }
@@ -251,8 +242,8 @@ void stretchSharp(const std::uint8_t* pixels, ImageSize source, std::size_t pixe
     const std::size_t s =
         slotRow[0] == SIZE_MAX || (slotRow[1] != SIZE_MAX && slotRow[0] < slotRow[1]) ? 0 : 1;
     slotRow[s] = sourceRow;
-    stretchRow(pixels + sourceRow * source.width * pixelBytes, source.width,
-               stretched.data() + s * slotBytes);
+    (*stretchRow)(pixels + sourceRow * source.width * pixelBytes, source.width,
+                  stretched.data() + s * slotBytes);
     return stretched.data() + s * slotBytes;
   };
 

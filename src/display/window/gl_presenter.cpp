@@ -242,7 +242,7 @@ std::optional<picture::PixelTarget> GlPresenter::beginPicture(picture::Size size
   return picture::PixelTarget{pixels_.data(), pitch};
 }
 
-void GlPresenter::drawPicture(picture::Rect area) {
+void GlPresenter::drawPicture(picture::Rect area, picture::Size output) {
   const GlFunctions& f = gl_->f;
   f.bindTexture(GL_TEXTURE_2D, gl_->textures[next_]->get());
   if (textureSizes_[next_] == pictureSize_) {
@@ -253,12 +253,7 @@ void GlPresenter::drawPicture(picture::Rect area) {
                  GL_UNSIGNED_BYTE, pixels_.data());
     textureSizes_[next_] = pictureSize_;
   }
-  const picture::Size output = outputSize();
-  // Black bars where the picture leaves any, in whichever buffer this is; a picture that
-  // covers the output overwrites all of it.
-  if (area.x != 0 || area.y != 0 || area.width != output.width || area.height != output.height) {
-    f.clear(GL_COLOR_BUFFER_BIT);
-  }
+  if (leavesBars(area, output)) f.clear(GL_COLOR_BUFFER_BIT);
   // OpenGL counts rows from the bottom.
   f.viewport(area.x, output.height - (area.y + area.height), area.width, area.height);
   f.drawArrays(GL_TRIANGLE_STRIP, 0, 4);

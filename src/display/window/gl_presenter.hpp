@@ -28,7 +28,7 @@ class GlPresenter final : public Presenter {
   picture::PixelFormat pixelFormat() const override { return picture::PixelFormat::Rgba; }
   bool repeatsExactly() const override { return true; }
   std::optional<picture::PixelTarget> beginPicture(picture::Size size) override;
-  void drawPicture(picture::Rect area) override;
+  void drawPicture(picture::Rect area, picture::Size output) override;
   void present() override;
 
   struct Gl;  // the context and what was made in it

@@ -11,6 +11,12 @@
 
 namespace display {
 
+// Whether a picture in `area` leaves black bars in the output, to be cleared in whichever
+// buffer is drawn; one that covers the output overwrites all of it.
+inline bool leavesBars(picture::Rect area, picture::Size output) {
+  return area != picture::Rect{0, 0, output.width, output.height};
+}
+
 class Presenter {
  public:
   virtual ~Presenter() = default;
@@ -28,9 +34,9 @@ class Presenter {
   // The pixels of the texture not on the screen, `size` large, to be drawn with drawPicture;
   // nullopt when there is none to be had.
   virtual std::optional<picture::PixelTarget> beginPicture(picture::Size size) = 0;
-  // Draws the texture begun into `area` of the output, black elsewhere, and hands it to the
-  // driver at once, so that a software one draws it before the present.
-  virtual void drawPicture(picture::Rect area) = 0;
+  // Draws the texture begun into `area` of the output, `output` large and black elsewhere,
+  // and hands it to the driver at once, so that a software one draws it before the present.
+  virtual void drawPicture(picture::Rect area, picture::Size output) = 0;
   // Shows the picture drawn last.
   virtual void present() = 0;
 };

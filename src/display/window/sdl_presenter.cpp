@@ -73,11 +73,9 @@ std::optional<picture::PixelTarget> SdlPresenter::beginPicture(picture::Size siz
                               static_cast<std::size_t>(lock_->pitch())};
 }
 
-void SdlPresenter::drawPicture(picture::Rect area) {
+void SdlPresenter::drawPicture(picture::Rect area, picture::Size output) {
   lock_.reset();
-  const picture::Size output = outputSize();
-  // Black bars where the picture leaves any; a picture that covers the output overwrites it.
-  if (area.x != 0 || area.y != 0 || area.width != output.width || area.height != output.height) {
+  if (leavesBars(area, output)) {
     SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
     SDL_RenderClear(renderer_.get());
   }

@@ -20,7 +20,7 @@ class SdlPresenter final : public Presenter {
   picture::PixelFormat pixelFormat() const override { return pixelFormat_; }
   bool repeatsExactly() const override { return drawsWithOpenGl_; }
   std::optional<picture::PixelTarget> beginPicture(picture::Size size) override;
-  void drawPicture(picture::Rect area) override;
+  void drawPicture(picture::Rect area, picture::Size output) override;
   void present() override;
 
  private:

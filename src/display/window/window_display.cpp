@@ -313,7 +313,7 @@ void WindowDisplay::refreshShown(const Refresh& refresh) {
   }
   presentPending();
   drawn_.keep(refresh);
-  presenter_->drawPicture(drawnArea_);
+  presenter_->drawPicture(drawnArea_, drawnOutput_);
   pending_ = true;
   // A step while paused is shown at once.
   if (paused_) presentPending();
@@ -346,8 +346,8 @@ bool WindowDisplay::draw(const Refresh& refresh) {
   }
   const picture::ImageSize sourceSize = picture::refreshSize(refresh.mode);
   const Size source{static_cast<int>(sourceSize.width), static_cast<int>(sourceSize.height)};
-  const picture::Letterbox box =
-      picture::letterbox(presenter_->outputSize(), source, presenter_->textureLimit());
+  const Size output = presenter_->outputSize();
+  const picture::Letterbox box = picture::letterbox(output, source, presenter_->textureLimit());
   const picture::Rect area = box.picture;
   if (area.width <= 0 || area.height <= 0) return false;
 
@@ -362,6 +362,7 @@ bool WindowDisplay::draw(const Refresh& refresh) {
   const std::optional<picture::PixelTarget> target = presenter_->beginPicture(textureSize);
   if (!target) return false;
   drawnArea_ = area;
+  drawnOutput_ = output;
   const picture::PixelFormat format = presenter_->pixelFormat();
   if (look_ == picture::Look::Crt) {
     drawCrt(refresh, textureSize, *target);

@@ -88,7 +88,8 @@ class WindowDisplay final : public vga::VgaDisplay {
   // targets and filtering.
   std::unique_ptr<Presenter> presenter_;
   std::vector<std::uint8_t> pixels_;  // the refresh at its own size
-  picture::Rect drawnArea_{};
+  picture::Rect drawnArea_{};         // where the picture drawn last goes, in an output this large
+  picture::Size drawnOutput_{};
   picture::Look look_;
   std::optional<picture::CrtLook> crt_;
   picture::Size crtSize_;
