@@ -1,0 +1,42 @@
+#pragma once
+// The intro pack: one file holding a Content (see docs/intro-pack.md for the format). A pack is
+// untrusted input: readIntroPack accepts it only when every property the intro relies on holds,
+// and otherwise names the section and the byte of the first fault.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "resources/content.hpp"
+
+namespace resources {
+
+inline constexpr std::size_t MaxPackBytes = 1u << 20;
+inline constexpr std::uint16_t PackVersion = 1;
+
+struct PackFault {
+  std::string section;      // "header", or the section's tag such as "SCRL"
+  std::size_t offset = 0;   // byte of the file at which the fault is
+  std::string problem;      // plain words, no trailing full stop
+  // "SCRL, byte 1234: character code 7 has no glyph (the font has 66)"
+  std::string describe() const;
+};
+
+struct PackReading {
+  std::optional<Content> content;  // set when the pack was accepted
+  PackFault fault;                 // the first fault otherwise
+};
+
+PackReading readIntroPack(std::span<const std::uint8_t> bytes);
+
+// The pack's bytes; the same Content always gives the same bytes.
+std::vector<std::uint8_t> writeIntroPack(const Content& content);
+
+// The reader's checks on a Content made some other way (the pack maker's, before it writes);
+// offsets then count from the start of the section's data.
+std::optional<PackFault> checkContent(const Content& content);
+
+}  // namespace resources
