@@ -88,7 +88,7 @@ done
 # screenshot's line; the screenshot is written all the same and Escape ends the run with 0.
 mkfifo "$work/gone"
 exec 7<>"$work/gone" 8>"$work/gone" 7<&-
-"$intro" >&8 2>"$work/stderr-gone" &
+"$intro" >&8 8>&- 2>"$work/stderr-gone" &
 intro_pid=$!
 exec 8>&-
 find_window
