@@ -22,6 +22,9 @@ mergeInto(LibraryManager.library, {
   intro_page_take_key: function () {
     return Module.page.keys.length > 0 ? Module.page.takeKey() : 0;
   },
+  intro_page_drop_keys: function () {
+    Module.page.keys.length = 0;
+  },
   intro_page_run_ended: function (exitCode) {
     Module.page.runEnded(exitCode);
   },

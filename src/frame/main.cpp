@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -37,6 +38,10 @@ int main(int argc, char** argv) {
     return written && std::fflush(stdout) == 0 ? 0 : 1;
   }
   openClosedStandardDescriptors();
+  // A console that stops reading (intro | head -1) is no reason to end the window: its lines
+  // are only lost. A lost X connection still ends the run, through Xlib's handler rather than
+  // this signal.
+  std::signal(SIGPIPE, SIG_IGN);
   // Set but empty means no choice, not SDL's offscreen driver with nothing to see.
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (driver != nullptr && *driver == '\0') ::unsetenv("SDL_VIDEODRIVER");

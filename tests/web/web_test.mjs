@@ -290,8 +290,20 @@ async function pageTest(browser, base) {
     return (window.intro.refresh - start[0]) * 1000 / (performance.now() - start[1]);
   });
   check(rate >= 35 && rate <= 73, `the page shows ${rate.toFixed(1)} refreshes a second, not 70`);
+  // A burst of keys between two polls: the keyboard's buffer takes 15 and loses the rest, so the
+  // key typed after it is read at once rather than after the whole burst, 29 s at one a frame.
+  const burst = await page.evaluate(async () => {
+    const before = window.intro.keyLog.length;
+    for (let i = 0; i < 2000; ++i) window.dispatchEvent(new KeyboardEvent('keydown', { key: '3' }));
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    return window.intro.keyLog.length - before;
+  });
+  check(burst === 15, `of a burst of 2000 keys the program took ${burst} in half a second, not 15`);
+  const escapeTyped = Date.now();
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => window.intro.ended, null, { timeout: 15000 });
+  await page.waitForFunction(() => window.intro.ended, null, { timeout: 15000 }).catch(() => {});
+  const endedAfter = Date.now() - escapeTyped;
+  check(endedAfter < 4000, `after a burst of keys the run ended ${endedAfter} ms after Escape`);
   state = await intro();
   check(state.exitCode === 0, `the run ended with exit code ${state.exitCode}`);
   // Counted from the refresh after which the program took Escape, not from when it was typed.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The intro in its window under a virtual X server: types "+", "3" and Escape as a person
-# would, captures the window after the fade-in and checks what it shows, and expects the
-# program to end with 0 within the 64-refresh fade-out plus a second; pauses, steps and
-# screenshots it and compares the screenshots and the window's pixels with intro-record's, also
-# through SDL's software renderer; counts the pictures presented a second with one llvmpipe
-# thread; and ends the intro by killing its window.
+# The intro in its window under a virtual X server: types "+", "3", a burst of keys and Escape
+# as a person would, captures the window after the fade-in and checks what it shows, and expects
+# the program to end with 0 within the 64-refresh fade-out plus a second; runs it with a console
+# that stops reading; pauses, steps and screenshots it and compares the screenshots and the
+# window's pixels with intro-record's, also through SDL's software renderer; counts the pictures
+# presented a second with one llvmpipe thread; ends the intro by killing its window and by
+# ending the X server; and checks what it says of the video drivers it is given.
 # Usage: window_end_to_end.sh INTRO CAPTURE_CHECK INTRO_RECORD [MINIMAL_WINDOW]
 set -u
 intro=$(realpath "$1")  # also run from another folder
@@ -16,6 +17,7 @@ source "$(dirname "$0")/x_session.sh"
 need_tool Xvfb xvfb
 need_tool xdotool xdotool
 need_tool xwd x11-apps
+need_tool xprop x11-utils
 start_xvfb
 
 "$intro" >"$work/stdout" 2>"$work/stderr" &
@@ -39,6 +41,14 @@ kill -0 "$intro_pid" 2>/dev/null || fail "the intro ended before Escape; stderr:
 xwd -silent -id "$window" -out "$work/window.xwd" || fail "xwd could not capture the window"
 captured=$(($(now_ms) - start))
 
+# A burst of keys, read one a frame, would keep Escape waiting behind it for 14 s; the keyboard's
+# buffer keeps 15 and drops the rest, as the machine's did, and has read them all well within
+# half a second.
+burst_from=$(now_ms)
+xdotool type --delay 0 "$(printf '3%.0s' $(seq 1000))"
+burst_took=$(($(now_ms) - burst_from))
+sleep 0.5
+
 xdotool key Escape
 typed=$(now_ms)
 deadline=$((typed + 64 * 1000 / 70 + 1000))
@@ -51,7 +61,8 @@ code=$?
 intro_pid=
 took=$(($(now_ms) - typed))
 [ "$code" -eq 0 ] || fail "the intro ended with $code; stderr: $(cat "$work/stderr")"
-echo "intro ended with 0, $took ms after Escape; window captured at $captured ms"
+echo "intro ended with 0, $took ms after Escape that followed 1000 keys typed in $burst_took ms;" \
+  "window captured at $captured ms"
 
 "$capture_check" "$work/window.xwd" || fail "the capture does not show the intro's screen"
 
@@ -71,6 +82,40 @@ for closed in "standard output" "standard input, output and error"; do
   kill -TERM "$intro_pid"
   expect_exit "$closed closed, SIGTERM" 2000 0
 done
+
+# A console that stops reading ends nothing: not a pipe whose reader has gone before the key
+# help (intro | true), nor one that stops after its first line (intro | head -1) before a
+# screenshot's line; the screenshot is written all the same and Escape ends the run with 0.
+mkfifo "$work/gone"
+exec 7<>"$work/gone" 8>"$work/gone" 7<&-
+"$intro" >&8 8>&- 2>"$work/stderr-gone" &
+intro_pid=$!
+exec 8>&-
+find_window
+[ -n "$window" ] || fail "a reader gone: no window; stderr: $(cat "$work/stderr-gone")"
+sleep 0.5
+kill -0 "$intro_pid" 2>/dev/null || { wait "$intro_pid"; fail "a reader gone: the intro ended with $?"; }
+kill -TERM "$intro_pid"
+expect_exit "a reader gone, SIGTERM" 2000 0
+mkdir "$work/shots-head"
+XDG_PICTURES_DIR=$work/shots-head "$intro" > >(head -n 1 >"$work/head") 2>"$work/stderr-head" &
+intro_pid=$!
+find_window
+[ -n "$window" ] || fail "head -1: no window; stderr: $(cat "$work/stderr-head")"
+for _ in $(seq 250); do [ -s "$work/head" ] && break; sleep 0.02; done
+[ -s "$work/head" ] || fail "head -1: no key help"
+start=$(now_ms)
+sleep 0.3
+xdotool windowfocus --sync "$window" key Print
+for _ in $(seq 250); do [ -e "$work/shots-head/intro-0001.png" ] && break; sleep 0.02; done
+sleep 0.2
+kill -0 "$intro_pid" 2>/dev/null || { wait "$intro_pid"; fail "head -1: the intro ended with $? after Print Screen"; }
+[ -s "$work/shots-head/intro-0001.png" ] || fail "head -1: no screenshot; stderr: $(cat "$work/stderr-head")"
+# Read once the fade-in is over.
+sleep_until $((start + 1900))
+xdotool key Escape
+expect_exit "head -1, Escape" $((64 * 1000 / 70 + 1000)) 0
+echo "a console that stops reading: the intro runs on and ends with 0"
 
 # Pause, a step, screenshots and the key that ends the pause, in a folder that already has
 # another program's intro-0001.png; XDG_PICTURES_DIR set but empty counts as unset. No key
@@ -285,8 +330,20 @@ find_window
 sleep 0.3
 xdotool windowkill "$window"
 expect_exit "killed window" 2000 1
-[ "$(wc -l <"$work/stderr-killed")" -eq 1 ] ||
-  fail "killed window: not one line on standard error: $(cat "$work/stderr-killed")"
+[ "$(cat "$work/stderr-killed")" = "intro: the window was closed from outside" ] ||
+  fail "killed window: not the one line on standard error: $(cat "$work/stderr-killed")"
+
+# Its class is the one the menu entry names, so that docks tie the window to its launcher.
+"$intro" >/dev/null 2>"$work/stderr-class" &
+intro_pid=$!
+find_window
+[ -n "$window" ] || fail "class: no window; stderr: $(cat "$work/stderr-class")"
+class=$(xprop -id "$window" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+entry_class=$(sed -n 's/^StartupWMClass=//p' "$(dirname "$0")/../../packaging/vga-intro.desktop.in")
+[ -n "$class" ] && [ "$class" = "$entry_class" ] ||
+  fail "class: the window's class is \"$class\", the menu entry's StartupWMClass \"$entry_class\""
+kill -TERM "$intro_pid"
+expect_exit "class, SIGTERM" 2000 0
 
 # An empty SDL_VIDEODRIVER is no choice of driver: without a display the intro says so.
 output=$(env -u DISPLAY SDL_VIDEODRIVER= "$intro" 2>&1 >/dev/null)
@@ -296,4 +353,46 @@ case "$output" in
   "intro: no display found;"*) ;;
   *) fail "SDL_VIDEODRIVER empty, no display: not the no-display message: $output" ;;
 esac
-echo "closed standard output and an empty SDL_VIDEODRIVER handled"
+
+# A driver's name is echoed with its control bytes escaped, in one line that cannot drive the
+# terminal.
+output=$(SDL_VIDEODRIVER=$'no\n\e]0;pwned\a\e[2J' "$intro" 2>&1 >/dev/null)
+code=$?
+[ "$code" -eq 1 ] || fail "SDL_VIDEODRIVER with control bytes: exit code $code, not 1"
+[ "$(printf '%s\n' "$output" | wc -l)" -eq 1 ] && ! printf '%s' "$output" | LC_ALL=C grep -q $'[\x01-\x1f\x7f]' ||
+  fail "SDL_VIDEODRIVER with control bytes: not one escaped line: $(printf '%q' "$output")"
+case "$output" in
+  *'"no\n\x1b]0;pwned\x07\x1b[2J"'*) ;;
+  *) fail "SDL_VIDEODRIVER with control bytes: the name is not shown escaped: $output" ;;
+esac
+# A driver that shows nothing runs as asked, unseen, and says so.
+for driver in dummy offscreen; do
+  SDL_VIDEODRIVER=$driver "$intro" >/dev/null 2>"$work/stderr-$driver" &
+  intro_pid=$!
+  sleep 1
+  kill -0 "$intro_pid" 2>/dev/null || fail "$driver: the intro ended; stderr: $(cat "$work/stderr-$driver")"
+  kill -TERM "$intro_pid"
+  expect_exit "$driver, SIGTERM" 2000 0
+  case "$(cat "$work/stderr-$driver")" in
+    "intro: the video driver \"$driver\" shows no picture: "*) ;;
+    *) fail "$driver: not the one line that nothing is seen: $(cat "$work/stderr-$driver")" ;;
+  esac
+done
+echo "closed standard output and the video drivers asked for handled"
+
+# An X server that ends, as it may (SIGTERM) or at once (SIGKILL), is reported as what it is.
+for signal in TERM KILL; do
+  [ -n "$xvfb_pid" ] || start_xvfb
+  "$intro" >/dev/null 2>"$work/stderr-server-$signal" &
+  intro_pid=$!
+  find_window
+  [ -n "$window" ] || fail "server SIG$signal: no window; stderr: $(cat "$work/stderr-server-$signal")"
+  sleep 0.3
+  kill "-$signal" "$xvfb_pid"
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+  expect_exit "server SIG$signal" 3000 1
+  [ "$(cat "$work/stderr-server-$signal")" = "intro: the X server \"$DISPLAY\" has gone away" ] ||
+    fail "server SIG$signal: not the one line on standard error: $(cat "$work/stderr-server-$signal")"
+done
+echo "an X server that ends: the intro says so and ends with 1"

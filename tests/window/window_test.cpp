@@ -1,5 +1,6 @@
-// The window display's own parts: SDL's keys as keystrokes, and the check of its captures
-// that the end-to-end test uses.
+// The window display's own parts: SDL's keys as keystrokes, its keyboard's buffer, the text it
+// echoes, and the check of its captures that the end-to-end test uses.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,17 +9,22 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "capture_check.hpp"
+#include "display/key_buffer.hpp"
 #include "display/window/key_translation.hpp"
+#include "display/window/printable.hpp"
 #include "display/window/screenshot_file.hpp"
+#include "display/window/window_display.hpp"
 #include "picture/letterbox.hpp"
 #include "picture/refresh_image.hpp"
 
@@ -120,6 +126,78 @@ TEST(KeyTranslation, TextInputGivesPrintableCharactersInOrder) {
   };
   for (const auto& [text, codes] : cases) {
     EXPECT_EQ(display::translateTextInput(text), codes) << '"' << text << '"';
+  }
+}
+
+// Keys typed faster than the intro reads them, one a frame: the window keeps 15 waiting, as the
+// machine's keyboard did, loses those typed while 15 wait, and gives the kept ones in typing
+// order; a key typed once there is room again gets in. Through SDL's dummy driver, which opens
+// the window without showing it.
+TEST(WindowKeyBuffer, KeepsFifteenWaitingKeysAndLosesTheRest) {
+  const char* before = std::getenv("SDL_VIDEODRIVER");
+  const std::string saved = before != nullptr ? before : "";
+  ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+  {
+    const std::unique_ptr<display::WindowDisplay> window = display::WindowDisplay::open();
+    const auto typeText = [](const char* text) {
+      SDL_Event event{};
+      event.type = SDL_TEXTINPUT;
+      std::snprintf(event.text.text, sizeof event.text.text, "%s", text);
+      ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    };
+    // One event may carry several characters; each is a key of its own.
+    typeText("01");
+    for (const char* key : {"2", "3", "4", "5", "6", "7", "8", "9", "a", "b", "c", "de"}) {
+      typeText(key);
+    }
+    for (int i = 0; i < 100; ++i) typeText("x");
+    SDL_Event escape{};
+    escape.type = SDL_KEYDOWN;
+    escape.key.keysym.sym = SDLK_ESCAPE;
+    ASSERT_EQ(SDL_PushEvent(&escape), 1) << SDL_GetError();
+
+    ASSERT_TRUE(window->keyWaiting());
+    EXPECT_EQ(window->keysQueued(), display::KeyBufferKeys);
+    std::string read;
+    while (window->keyWaiting()) read += static_cast<char>(window->readKey());
+    EXPECT_EQ(read, "0123456789abcde");
+
+    typeText("+");
+    ASSERT_TRUE(window->keyWaiting());
+    EXPECT_EQ(window->readKey(), '+');
+    EXPECT_FALSE(window->keyWaiting());
+  }
+  if (before != nullptr) {
+    ::setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+  } else {
+    ::unsetenv("SDL_VIDEODRIVER");
+  }
+}
+
+TEST(Printable, EscapesWhatWouldBreakTheLineOrDriveTheTerminal) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"x11", "x11"},
+      {"a\nb\rc\td", "a\\nb\\rc\\td"},
+      {"\x1b]0;pwned\x07\x1b[2J", "\\x1b]0;pwned\\x07\\x1b[2J"},
+      {"back\\slash", "back\\\\slash"},
+      {"\x7f", "\\x7f"},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x96\xa5", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x96\xa5"},
+      // C1 controls: CSI and NEL, as UTF-8 and as single bytes.
+      {"\xc2\x9b"
+       "2J\xc2\x85",
+       "\\xc2\\x9b2J\\xc2\\x85"},
+      {"\x9b"
+       "2J",
+       "\\x9b2J"},
+      // No UTF-8: a stray byte, a sequence cut short, an overlong form, a surrogate.
+      {"\xff", "\\xff"},
+      {"\xc3", "\\xc3"},
+      {"\xe2\x82", "\\xe2\\x82"},
+      {"\xc0\xaf", "\\xc0\\xaf"},
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
+  };
+  for (const auto& [text, shown] : cases) {
+    EXPECT_EQ(display::printable(text), shown) << shown;
   }
 }
 

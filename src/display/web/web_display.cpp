@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "display/key_buffer.hpp"
 #include "display/web/web_page.hpp"
 #include "picture/colour.hpp"
 #include "picture/image_scale.hpp"
@@ -40,9 +41,14 @@ WebDisplay::WebDisplay(Options options)
 
 bool WebDisplay::keyWaiting() {
   if (clockKind_ == WebClock::RealTime && !replaying() && intro_page_key_waiting() != 0) {
-    // A key of the visitor's own: the rest of a replayed run's keys are no longer its future.
-    dropScheduledKeys();
-    while (intro_page_key_waiting() != 0) typeKey(static_cast<std::uint8_t>(intro_page_take_key()));
+    // The keys typed since the last poll, in order, while the keyboard's buffer has room: its
+    // keys have not changed since then, so those beyond are the ones typed while it was full.
+    // A key of the visitor's own that gets in ends the rest of a replayed run's future.
+    if (keysQueued() < KeyBufferKeys) dropScheduledKeys();
+    while (keysQueued() < KeyBufferKeys && intro_page_key_waiting() != 0) {
+      typeKey(static_cast<std::uint8_t>(intro_page_take_key()));
+    }
+    intro_page_drop_keys();
   }
   return VgaDisplay::keyWaiting();
 }

@@ -17,9 +17,12 @@ int intro_page_offer_look(const std::uint8_t* pixels, std::uint32_t count,
 void intro_page_refresh_shown(std::uint32_t number, std::uint32_t mode);
 // With the virtual clock: the digest of the refresh just shown.
 void intro_page_refresh_digest(std::uint32_t digest);
-// The page's queue of translated keystrokes.
+// The page's queue of translated keystrokes, oldest first. A key taken is the program's, and
+// the page logs it for replays; the keys dropped are those typed while the keyboard's buffer was
+// full, which the program never sees.
 int intro_page_key_waiting();
 int intro_page_take_key();
+void intro_page_drop_keys();
 // The run is over; the page offers to start it again.
 void intro_page_run_ended(int exitCode);
 int intro_page_restart_wanted();

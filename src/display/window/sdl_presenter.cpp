@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/display_error.hpp"
+#include "display/window/printable.hpp"
 
 namespace display {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 sdl::Renderer openRenderer(SDL_Window* window) {
   sdl::Renderer renderer(SDL_CreateRenderer(window, -1, 0));
   if (!renderer) {
-    throw DisplayError(std::string("intro: cannot draw in the window: ") + SDL_GetError());
+    throw DisplayError("intro: cannot draw in the window: " + printable(SDL_GetError()));
   }
   return renderer;
 }

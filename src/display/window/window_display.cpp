@@ -9,8 +9,10 @@
 #include <thread>
 #include <utility>
 
+#include "display/key_buffer.hpp"
 #include "display/window/gl_presenter.hpp"
 #include "display/window/key_translation.hpp"
+#include "display/window/printable.hpp"
 #include "display/window/screenshot_file.hpp"
 #include "display/window/sdl_presenter.hpp"
 #include "display/window/x11_errors.hpp"
@@ -73,13 +75,22 @@ Size desktopSize() {
 sdl::Session startVideo() {
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // A driver the person named is used as it is, stand-in or not.
+  // A driver the person named is used as it is, stand-in or not; one that shows nothing is said
+  // so, since the run then ends only by a signal.
   const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   if (hint != nullptr && *hint != '\0') {
     const std::string requested = hint;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      throw DisplayError("intro: cannot start the video driver \"" + requested +
-                         "\": " + SDL_GetError());
+      // SDL's reason repeats the name.
+      throw DisplayError("intro: cannot start the video driver \"" + printable(requested) +
+                         "\": " + printable(SDL_GetError()));
+    }
+    const char* current = SDL_GetCurrentVideoDriver();
+    if (current != nullptr && isStandIn(current)) {
+      std::fprintf(stderr,
+                   "intro: the video driver \"%s\" shows no picture: the intro runs unseen until "
+                   "Ctrl+C or SIGTERM ends it (intro-record captures it instead)\n",
+                   printable(current).c_str());
     }
   } else if (!startRealDriver()) {
     throw DisplayError(
@@ -107,7 +118,7 @@ sdl::Window openWindow(bool openGl) {
   // Without an OpenGL library SDL makes no OpenGL window; SDL's renderer may still draw.
   if (openGl) window = make(SDL_WINDOW_OPENGL);
   if (!window) window = make(0);
-  if (!window) throw DisplayError(std::string("intro: cannot open the window: ") + SDL_GetError());
+  if (!window) throw DisplayError("intro: cannot open the window: " + printable(SDL_GetError()));
   SDL_SetWindowMinimumSize(window.get(), 160, 120);
   return window;
 }
@@ -220,7 +231,7 @@ void WindowDisplay::handleEvent(const SDL_Event& event) {
         dropText_ = false;
         break;
       }
-      for (std::uint8_t code : translateTextInput(event.text.text)) typeKey(code);
+      for (std::uint8_t code : translateTextInput(event.text.text)) typeBufferedKey(code);
       break;
     default:
       break;
@@ -256,13 +267,17 @@ void WindowDisplay::handleKeyDown(const SDL_KeyboardEvent& key) {
         dropText_ = true;
         if (key.repeat == 0 && !isModifierKey(key.keysym.sym)) resume();
       } else if (press.kind == KeyPress::Kind::Character) {
-        typeKey(press.code);
+        typeBufferedKey(press.code);
       } else if (key.repeat != 0 && (key.keysym.mod & KMOD_ALT) != 0 && key.keysym.sym == SDLK_c) {
         // Held down, Alt+C repeats no look change and types nothing either.
         dropText_ = true;
       }
       break;
   }
+}
+
+void WindowDisplay::typeBufferedKey(std::uint8_t code) {
+  if (keysQueued() < KeyBufferKeys) typeKey(code);
 }
 
 void WindowDisplay::pause() {
@@ -404,11 +419,11 @@ void WindowDisplay::writeScreenshot() {
     const std::vector<std::uint8_t> png = picture::encodeRefreshPng(shown_.view(), look);
     const std::string path = writeNewScreenshot(screenshotFolder_, png, nextScreenshot_);
     // The refresh's number lets intro-record --screenshot draw the same picture again.
-    std::printf("%s (refresh %llu)\n", path.c_str(),
+    std::printf("%s (refresh %llu)\n", printable(path).c_str(),
                 static_cast<unsigned long long>(shown_.number));
     std::fflush(stdout);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "intro: screenshot not written: %s\n", error.what());
+    std::fprintf(stderr, "intro: screenshot not written: %s\n", printable(error.what()).c_str());
   }
 }
 

@@ -63,6 +63,8 @@ class WindowDisplay final : public vga::VgaDisplay {
   void pumpEvents();
   void handleEvent(const SDL_Event& event);
   void handleKeyDown(const SDL_KeyboardEvent& key);
+  // A keystroke for the intro, unless the keyboard's buffer is full (display/key_buffer.hpp).
+  void typeBufferedKey(std::uint8_t code);
   void pause();
   void resume();
   // Blocks on the window's events until a step is asked for or the pause ends.

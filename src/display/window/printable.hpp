@@ -1,0 +1,14 @@
+#pragma once
+// Text from outside (the environment, SDL's errors that repeat it) as a message may echo it.
+
+#include <string>
+#include <string_view>
+
+namespace display {
+
+// Control bytes escaped (\n, \x1b), and so are bytes that are no UTF-8 character or a C1
+// control (\xff, \xc2\x9b), so that a message stays one line and cannot drive the terminal.
+// Backslashes are doubled; other characters stay as they are.
+std::string printable(std::string_view text);
+
+}  // namespace display
