@@ -1126,7 +1126,8 @@ async function studyTest(browser, base) {
   await studyScreens(browser, base, work);
 }
 
-// ---- figures for the README (not a test: `node web_test.mjs measure --site DIR --modules DIR`) --
+// ---- figures for docs/performance.md (not a test) -------------------------------------------
+// node web_test.mjs measure --site DIR --modules DIR
 
 async function measure(browser, base) {
   // The pace in each look: refreshes a second, and pictures drawn a second (late retraces are

@@ -275,8 +275,8 @@ echo "without an OpenGL library: drawn through $drawn_through"
 # seconds from the time the window shows to SIGTERM. The window should show all 70. Bursts of
 # other work on a shared machine cost it pictures (two busy threads, the intro's and llvmpipe's,
 # where a bare SDL program has one), so it gets three tries at 66; failing those, the machine is
-# loaded, and it must show 85 % of what a bare SDL program shows then. The intro of before, which
-# waited for llvmpipe's drawing, showed 55 to 75 % of it.
+# loaded, and it must show 85 % of what a bare SDL program shows then, which a window that waited
+# for llvmpipe's drawing fell well short of (docs/performance.md).
 # Runs PROGRAM with one llvmpipe thread for 4 s from the time its window shows; sets per_second.
 count_presents() {
   local name=$1

@@ -1,8 +1,8 @@
 #pragma once
 // The window's pictures through an OpenGL context of the display's own: one quad whose shader
 // only samples the texture, where SDL's renderer multiplies by a vertex colour and sets up its
-// state and geometry every draw (with one llvmpipe thread, 0.06 to 0.43 times the bare SDL
-// program's CPU time more; see the README's "Cost of the window").
+// state and geometry every draw, which a software OpenGL pays for on every picture
+// (docs/performance.md, "The window").
 
 #include <array>
 #include <cstdint>

@@ -48,8 +48,8 @@ SdlPresenter::SdlPresenter(SDL_Window* window)
   }
   if (drawsWithOpenGl_) {
     // OpenGL takes red, green, blue, alpha bytes as they are, where ARGB8888 has every pixel
-    // converted on upload (on llvmpipe 1.9 ms more for a picture of 1280 x 960). SDL's
-    // software renderer and its window surface keep ARGB's order.
+    // converted on upload, on the intro's own thread. SDL's software renderer and its window
+    // surface keep ARGB's order.
     pixelFormat_ = picture::PixelFormat::Rgba;
     glFlush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
   }
