@@ -87,17 +87,17 @@ bool Intro::actOnKey(std::uint8_t code) {
   switch (code) {
     case ' ':
       s.scroller.advanceStartIndex();
-      return true;
+      break;
     case '\r':
       s.panel.HoldTimer = 5;
-      return true;
+      break;
     case '+':
       ++scroll.speed;
       if (scroll.speed >= s.font.metrics().width) --scroll.speed;
-      return true;
+      break;
     case '-':
       if (scroll.speed > 0) --scroll.speed;
-      return true;
+      break;
     case '1':
     case '2':
     case '3':
@@ -106,10 +106,9 @@ bool Intro::actOnKey(std::uint8_t code) {
       if (code == '1') {
         std::fill_n(platform_.videoMemory().begin() + 185 * 320, 15 * 320, std::uint8_t{0});
       }
-      return true;
-    default:
-      return false;
+      break;
   }
+  return true;
 }
 
 void Intro::shutDown() {

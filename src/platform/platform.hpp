@@ -1,7 +1,7 @@
 #pragma once
 // The only way the intro reaches the machine: display, palette registers, retrace, keyboard
-// and console. Backends (headless, window) differ in how a refresh is shown and where keys
-// come from, never in what the intro does.
+// and console. Displays (headless, window, web page) differ in how a refresh is shown and where
+// keys come from, never in what the intro does.
 
 #include <array>
 #include <cstddef>

@@ -35,7 +35,6 @@ class VgaDisplay : public platform::Platform {
 
   std::uint64_t refreshCount() const { return refreshCount_; }
   std::uint8_t mode() const { return mode_; }
-  bool inRetrace() const { return inRetrace_; }
   const platform::Palette& dacPalette() const { return dac_; }
   const TextScreen& textScreen() const { return text_; }
   std::size_t keysQueued() const { return queue_.size(); }
