@@ -87,11 +87,9 @@ mergeInto(LibraryManager.library, {
   intro_page_copy_pack: function (bytes, capacity) {
     HEAPU8.set(Module.page.packs.taken().subarray(0, capacity), bytes);
   },
-  intro_page_pack_played__deps: ['$UTF8ToString'],
   intro_page_pack_played: function (title, author) {
     Module.page.packs.played(UTF8ToString(title), UTF8ToString(author));
   },
-  intro_page_pack_refused__deps: ['$UTF8ToString'],
   intro_page_pack_refused: function (fault) {
     Module.page.packs.refused(UTF8ToString(fault));
   },

@@ -22,8 +22,9 @@
 
 extern "C" {
 // What the page offers of the pack it wants played (web/intro_library.js): the size of one that
-// waits for the next run (0 for the built-in content), PackLoading while the address's pack is
-// on its way, NoPackWaiting when the visitor has opened none since the run began.
+// waits for the next run, BuiltinWanted for the built-in content, PackLoading while the
+// address's pack is on its way, NoPackWaiting when the visitor has opened none since the run
+// began.
 int intro_page_take_pack();
 // Copies the taken pack's first `capacity` bytes.
 void intro_page_copy_pack(std::uint8_t* bytes, int capacity);
@@ -44,8 +45,9 @@ struct RunEnd {
   std::optional<int> exitCode;
 };
 
-constexpr int PackLoading = -2;
 constexpr int NoPackWaiting = -1;
+constexpr int PackLoading = -2;
+constexpr int BuiltinWanted = -3;
 
 // The content the runs play: a pack the page handed over and the reader accepted, or the
 // built-in one. It changes only between runs, as the intro keeps it by reference.
@@ -57,7 +59,7 @@ class PagePack {
     for (; size == PackLoading; size = intro_page_take_pack()) emscripten_sleep(20);
     if (size == NoPackWaiting) return false;
     content_.reset();
-    if (size <= 0) return true;
+    if (size < 0) return true;  // BuiltinWanted
     // The page keeps to the limit; one byte more is enough for the reader to refuse a page
     // that does not.
     std::vector<std::uint8_t> bytes(
