@@ -8,9 +8,7 @@
 // last line {"exitCode":N,"digests":[...]}: each refresh's digest as the page's virtual clock
 // reports it (FNV-1a over the mode byte, the pixels and the palette). REFRESH may be empty.
 #include <cstdint>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -19,10 +17,11 @@
 #include <vector>
 
 #include "display/headless/headless_display.hpp"
+#include "display/pack_file/pack_file.hpp"
 #include "frame/intro.hpp"
 #include "frame/study_probe.hpp"
 #include "platform/refresh.hpp"
-#include "resources/intro_pack.hpp"
+#include "resources/content.hpp"
 #include "vga/key_script.hpp"
 
 namespace {
@@ -74,15 +73,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--pack" && i + 1 < argc) {
-      std::ifstream file(argv[++i], std::ios::binary);
-      const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                            std::istreambuf_iterator<char>());
-      resources::PackReading reading = resources::readIntroPack(bytes);
-      if (!file || !reading.content) {
-        std::cerr << "study_readout: " << argv[i] << ": " << reading.fault.describe() << '\n';
+      try {
+        pack = display::loadPackFile(argv[++i]);
+      } catch (const display::PackFileError& error) {
+        std::cerr << "study_readout: " << error.what() << '\n';
         return 2;
       }
-      pack = std::move(reading.content);
     } else if (arg == "--digests") {
       digests = true;
     } else {

@@ -1122,7 +1122,8 @@ async function studyTest(browser, base) {
 // ---- intro packs ---------------------------------------------------------------------------
 
 // The packs the tests open, and what the native programs make of them.
-const Own = { file: 'own.intropack', title: 'Pack of our own', author: "The page's tests" };
+// own: a font, a logo, colours and texts of its own.
+const Own = { file: 'own.intropack', title: 'SMALL PACK', author: 'A TESTER' };
 const Builtin = { file: 'builtin.intropack', title: 'HORIZON', author: 'VYX' };
 const Markup = { file: 'markup.intropack', title: '<img src=x onerror=alert(1)>', author: '<b>bold</b> & <i>co</i>' };
 
@@ -1260,7 +1261,7 @@ async function packAddressRefused(browser, base, other) {
       says: `The pack bad-checksum.intropack cannot be played: ${nativeReading('bad-checksum.intropack')}; the built-in intro plays.` },
     { name: 'missing', pack: 'packs/missing.intropack', says: /^The pack missing\.intropack could not be loaded \(404 Not Found\); the built-in intro plays\.$/ },
     { name: 'larger than a pack may be', pack: '/packs/large.intropack',
-      says: 'The pack large.intropack cannot be played: it is larger than 1,048,576 bytes, the most a pack may be; the built-in intro plays.' },
+      says: 'The pack large.intropack cannot be played: it is more than 1,048,576 bytes; a pack has at most 1,048,576; the built-in intro plays.' },
     { name: 'another port', pack: `${other}/packs/own.intropack`, says: foreign },
     { name: 'another host', pack: `http://localhost:${port}/packs/own.intropack`, says: foreign },
     { name: 'another host, scheme-relative', pack: `//localhost:${port}/packs/own.intropack`, says: foreign },
@@ -1330,7 +1331,7 @@ const HostileCases = [
   { name: 'a web page', bytes: () => Buffer.from('<!doctype html><img src=x onerror=alert(1)><script>alert(2)</script>') },
   { name: 'empty', bytes: () => Buffer.alloc(0) },
   { name: 'larger than a pack may be', bytes: () => Buffer.alloc((1 << 20) + 1),
-    says: 'The pack larger.intropack cannot be played: it is larger than 1,048,576 bytes, the most a pack may be; the built-in intro plays.' },
+    says: 'The pack larger.intropack cannot be played: it is 1,048,577 bytes; a pack has at most 1,048,576; the built-in intro plays.' },
 ];
 
 async function packHostile(browser, base) {
