@@ -1,18 +1,27 @@
 // Prints what the study probe reads of the intro's state at chosen refreshes, one JSON object a
 // line, for the page's tests to compare with what the page's study panel shows:
 //
-//   study_readout KEY_SCRIPT REFRESH[,REFRESH...]
+//   study_readout [--pack FILE] [--digests] KEY_SCRIPT REFRESH[,REFRESH...]
 //
-// The intro runs on the headless display with the keys of KEY_SCRIPT, as intro-record runs it.
+// The intro runs on the headless display with the keys of KEY_SCRIPT, as intro-record runs it,
+// with the content of the intro pack FILE if given. --digests runs it to its end and prints a
+// last line {"exitCode":N,"digests":[...]}: each refresh's digest as the page's virtual clock
+// reports it (FNV-1a over the mode byte, the pixels and the palette). REFRESH may be empty.
 #include <cstdint>
 #include <iostream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "display/headless/headless_display.hpp"
+#include "display/pack_file/pack_file.hpp"
 #include "frame/intro.hpp"
 #include "frame/study_probe.hpp"
+#include "platform/refresh.hpp"
+#include "resources/content.hpp"
 #include "vga/key_script.hpp"
 
 namespace {
@@ -46,37 +55,76 @@ void print(const frame::StudyState& s) {
   std::cout << out.str() << '\n';
 }
 
+std::uint32_t digest(const platform::Refresh& refresh) {
+  std::uint32_t hash = 2166136261U;
+  const auto add = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * 16777619U; };
+  add(refresh.mode);
+  for (const std::uint8_t byte : refresh.pixels) add(byte);
+  for (const std::uint8_t byte : refresh.palette) add(byte);
+  return hash;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: study_readout KEY_SCRIPT REFRESH[,REFRESH...]\n";
+  std::optional<resources::Content> pack;
+  bool digests = false;
+  std::vector<std::string_view> args;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--pack" && i + 1 < argc) {
+      try {
+        pack = display::loadPackFile(argv[++i]);
+      } catch (const display::PackFileError& error) {
+        std::cerr << "study_readout: " << error.what() << '\n';
+        return 2;
+      }
+    } else if (arg == "--digests") {
+      digests = true;
+    } else {
+      args.push_back(arg);
+    }
+  }
+  if (args.size() != 2) {
+    std::cerr << "usage: study_readout [--pack FILE] [--digests] KEY_SCRIPT REFRESH[,REFRESH...]\n";
     return 2;
   }
   std::set<std::uint32_t> wanted;
-  std::istringstream list(argv[2]);
+  std::istringstream list{std::string(args[1])};
   for (std::string item; std::getline(list, item, ',');) {
     wanted.insert(static_cast<std::uint32_t>(std::stoul(item)));
   }
   display::HeadlessDisplay::Options options;
-  options.keys = vga::parseKeyScript(argv[1]);
-  options.refreshLimit = wanted.empty() ? 0 : *wanted.rbegin() + 1;
+  options.keys = vga::parseKeyScript(args[0]);
+  if (!digests) options.refreshLimit = wanted.empty() ? 0 : *wanted.rbegin() + 1;
   display::HeadlessDisplay display(std::move(options));
-  frame::Intro intro(display);
+  std::vector<std::uint32_t> seen;
+  if (digests) {
+    display.setRefreshListener(
+        [&seen](const platform::Refresh& refresh) { seen.push_back(digest(refresh)); });
+  }
+  frame::Intro intro(display, pack ? *pack : resources::builtinContent());
   frame::StudyProbe probe;
   intro.setFrameListener([&](const frame::IntroState& s) {
     const auto refresh = static_cast<std::uint32_t>(display.refreshCount());
     probe.frameEnded(s, refresh);
     if (wanted.contains(refresh)) print(probe.state());
   });
+  int exitCode = -1;
   try {
     intro.startUp();
     probe.prime(*intro.state());
     while (intro.runFrame()) {
     }
     intro.shutDown();
-  } catch (const platform::ProgramExit&) {
+  } catch (const platform::ProgramExit& exit) {
+    exitCode = exit.code;
   } catch (const display::RefreshLimitReached&) {
+  }
+  if (digests) {
+    std::cout << "{\"exitCode\":" << exitCode << ",\"digests\":[";
+    for (std::size_t i = 0; i < seen.size(); ++i) std::cout << (i ? "," : "") << seen[i];
+    std::cout << "]}\n";
   }
   return 0;
 }

@@ -79,4 +79,21 @@ mergeInto(LibraryManager.library, {
   intro_page_study: function (state) {
     Module.page.study(HEAPU8, state);
   },
+
+  // The intro pack (shell.html's intro pack section). Its texts reach the page as strings only.
+  intro_page_pack_waiting: function () {
+    return Module.page.packs.waiting() ? 1 : 0;
+  },
+  intro_page_take_pack: function () {
+    return Module.page.packs.take();
+  },
+  intro_page_copy_pack: function (bytes, capacity) {
+    HEAPU8.set(Module.page.packs.taken().subarray(0, capacity), bytes);
+  },
+  intro_page_pack_played: function (title, author) {
+    Module.page.packs.played(UTF8ToString(title), UTF8ToString(author));
+  },
+  intro_page_pack_refused: function (fault) {
+    Module.page.packs.refused(UTF8ToString(fault));
+  },
 });

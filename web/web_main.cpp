@@ -1,18 +1,42 @@
 // The intro in a web page. Options come from the page's address (see shell.html):
 //   --clock=virtual   refreshes are not timed and the page's keys are ignored
 //   --keys=SCRIPT     keys typed by refresh number, as intro-record's --keys
+// The intro pack it plays comes from the page too: the address's pack= or a file the visitor
+// opened (shell.html's intro pack section).
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "display/web/web_display.hpp"
 #include "display/web/web_page.hpp"
 #include "frame/intro.hpp"
 #include "frame/study_probe.hpp"
+#include "resources/intro_pack.hpp"
 #include "vga/key_script.hpp"
+
+extern "C" {
+// What the page offers of the pack it wants played (web/intro_library.js): the size of one that
+// waits for the next run, BuiltinWanted for the built-in content, PackLoading while the
+// address's pack is on its way, NoPackWaiting when the visitor has opened none since the run
+// began.
+int intro_page_take_pack();
+// Copies the taken pack's first `capacity` bytes.
+void intro_page_copy_pack(std::uint8_t* bytes, int capacity);
+// The pack plays, or the reader refused it and the built-in content plays.
+void intro_page_pack_played(const char* title, const char* author);
+void intro_page_pack_refused(const char* fault);
+
+// The largest pack the page hands over.
+EMSCRIPTEN_KEEPALIVE std::uint32_t intro_pack_limit() {
+  return static_cast<std::uint32_t>(resources::MaxPackBytes);
+}
+}
 
 namespace {
 
@@ -21,9 +45,48 @@ struct RunEnd {
   std::optional<int> exitCode;
 };
 
-RunEnd runOnce(display::WebDisplay& display, frame::StudyProbe& probe) {
+constexpr int NoPackWaiting = -1;
+constexpr int PackLoading = -2;
+constexpr int BuiltinWanted = -3;
+
+// The content the runs play: a pack the page handed over and the reader accepted, or the
+// built-in one. It changes only between runs, as the intro keeps it by reference.
+class PagePack {
+ public:
+  // Takes the pack that waits for the next run, if any: true if the content may have changed.
+  bool takeWaiting() {
+    int size = intro_page_take_pack();
+    for (; size == PackLoading; size = intro_page_take_pack()) emscripten_sleep(20);
+    if (size == NoPackWaiting) return false;
+    content_.reset();
+    if (size < 0) return true;  // BuiltinWanted
+    // The page keeps to the limit; one byte more is enough for the reader to refuse a page
+    // that does not.
+    std::vector<std::uint8_t> bytes(
+        std::min<std::size_t>(static_cast<std::size_t>(size), resources::MaxPackBytes + 1));
+    intro_page_copy_pack(bytes.data(), static_cast<int>(bytes.size()));
+    resources::PackReading reading = resources::readIntroPack(bytes);
+    if (reading.content) {
+      content_ = std::move(reading.content);
+      intro_page_pack_played(content_->title.c_str(), content_->author.c_str());
+    } else {
+      intro_page_pack_refused(reading.fault.describe().c_str());
+    }
+    return true;
+  }
+
+  const resources::Content& content() const {
+    return content_ ? *content_ : resources::builtinContent();
+  }
+
+ private:
+  std::optional<resources::Content> content_;
+};
+
+RunEnd runOnce(display::WebDisplay& display, frame::StudyProbe& probe,
+               const resources::Content& content) {
   try {
-    frame::Intro intro(display);
+    frame::Intro intro(display, content);
     intro.setFrameListener([&display, &probe](const frame::IntroState& s) {
       probe.frameEnded(s, static_cast<std::uint32_t>(display.refreshCount()));
       intro_page_study(&probe.state());
@@ -36,6 +99,8 @@ RunEnd runOnce(display::WebDisplay& display, frame::StudyProbe& probe) {
   } catch (const platform::ProgramExit& exit) {
     return {exit.code};
   } catch (const display::ReplayWanted&) {
+    return {};
+  } catch (const display::PackWanted&) {
     return {};
   }
 }
@@ -76,14 +141,18 @@ int main(int argc, char** argv) {
     }
   }
   frame::StudyProbe probe;
+  PagePack pack;
   display::WebDisplay::Options next = options;
   for (;;) {
+    // Another pack starts a new run, never a replay of the last one.
+    if (pack.takeWaiting()) next = options;
     auto display = std::make_unique<display::WebDisplay>(next);
-    const RunEnd end = runOnce(*display, probe);
+    const RunEnd end = runOnce(*display, probe, pack.content());
     if (end.exitCode) {
       intro_page_run_ended(*end.exitCode);
       // The screen the run left stays the display's to draw again until the next run.
       for (;;) {
+        if (intro_page_pack_waiting() != 0) break;
         if (intro_page_restart_wanted() != 0) {
           next = options;
           break;

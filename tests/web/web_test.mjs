@@ -4,6 +4,7 @@
 //   node web_test.mjs frames --site DIR --modules DIR --record INTRO_RECORD --readout STUDY_READOUT --work DIR
 //   node web_test.mjs screens --site DIR --modules DIR --record INTRO_RECORD --work DIR
 //   node web_test.mjs study --site DIR --modules DIR --record INTRO_RECORD --readout STUDY_READOUT --work DIR
+//   node web_test.mjs pack --site DIR --modules DIR --readout STUDY_READOUT --fixture PACK_FIXTURE --work DIR
 //
 // page:   the page as a visitor sees it: the picture after the fade-in, keys, the end of the
 //         run and starting it again.
@@ -16,6 +17,9 @@
 //         the study probe does natively (study_readout).
 // study:  the study panel and the look in real time: pause, step, slow motion, going back
 //         on the timeline, screenshots, and the look's toggle and its memory.
+// pack:   intro packs from the address (same origin only) and from dropped or opened files:
+//         the refreshes of a native run of the same pack, the pack's title, and hostile packs
+//         refused in one line while the built-in intro plays.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -38,18 +42,19 @@ function check(ok, message) {
 // Serves the site; under /octet/ with the program as application/octet-stream, as some servers
 // do, under /nowasm/ without the program, under /nojs/ without its script, under /noworker/
 // without the crt look's worker, under /nolookwasm/ without the worker's program, and under /slow/ with the program's second half two seconds
-// late.
-function serve(root) {
+// late; under /packs/ the files of the folder `packs`, if given.
+function serve(root, packs = null) {
   const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
     const variant = /^\/(octet|nowasm|nojs|noworker|nolookwasm|slow)\//.exec(name);
     if (variant) name = name.slice(variant[0].length - 1);
-    const file = path.join(root, name === '/' ? 'index.html' : name);
+    const [from, within] = packs && name.startsWith('/packs/') ? [packs, name.slice(6)] : [root, name];
+    const file = path.join(from, within === '/' ? 'index.html' : within);
     const missing = variant && ((variant[1] === 'nowasm' && name.endsWith('.wasm')) ||
       (variant[1] === 'nojs' && name.endsWith('.js')) || (variant[1] === 'noworker' && name.startsWith('/crt-look.')) ||
       (variant[1] === 'nolookwasm' && name === '/crt-look.wasm'));
-    if (missing || !file.startsWith(root) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+    if (missing || !file.startsWith(from) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       response.writeHead(404).end();
       return;
     }
@@ -1126,6 +1131,280 @@ async function studyTest(browser, base) {
   await studyScreens(browser, base, work);
 }
 
+// ---- intro packs ---------------------------------------------------------------------------
+
+// The packs the tests open, and what the native programs make of them.
+// own: a font, a logo, colours and texts of its own.
+const Own = { file: 'own.intropack', title: 'SMALL PACK', author: 'A TESTER' };
+const Builtin = { file: 'builtin.intropack', title: 'HORIZON', author: 'VYX' };
+const Markup = { file: 'markup.intropack', title: '<img src=x onerror=alert(1)>', author: '<b>bold</b> & <i>co</i>' };
+
+function packFile(name) {
+  return path.join(path.resolve(options.work), 'packs', name);
+}
+
+// The native reader's answer to a pack: its fault, or "accepted".
+function nativeReading(name) {
+  return execFileSync(options.fixture, ['read', packFile(name)], { encoding: 'utf8' }).trim();
+}
+
+// A native run of the key script, with the pack if one is named: its exit code and each
+// refresh's digest.
+const nativeRuns = new Map();
+function nativeRun(script, pack = null) {
+  const key = `${pack} ${script}`;
+  if (!nativeRuns.has(key)) {
+    const out = execFileSync(options.readout, [...(pack ? ['--pack', packFile(pack)] : []), '--digests', script, ''],
+      { encoding: 'utf8', maxBuffer: 64 << 20 });
+    nativeRuns.set(key, JSON.parse(out.trim().split('\n').pop()));
+  }
+  return nativeRuns.get(key);
+}
+
+function packReadout(pack, script, refreshes) {
+  const out = execFileSync(options.readout, ['--pack', packFile(pack), script, refreshes.join(',')], { encoding: 'utf8' });
+  return out.split('\n').filter(Boolean).map((line) => JSON.parse(line));
+}
+
+// The page's run of the virtual clock, refresh by refresh the native one.
+async function checkSameRun(page, where, native) {
+  const run = await page.evaluate(() => ({ exitCode: window.intro.exitCode, digests: window.intro.digests }));
+  check(run.exitCode === native.exitCode, `${where}: exit code ${run.exitCode} in the page, ${native.exitCode} natively`);
+  check(run.digests.length === native.digests.length,
+    `${where}: ${run.digests.length} refreshes in the page, ${native.digests.length} natively`);
+  const differing = native.digests.findIndex((value, i) => run.digests[i] !== value);
+  check(differing < 0, `${where}: refresh ${differing + 1} differs from the native run`);
+}
+
+function checkStudy(where, got, expected) {
+  if (!check(got, `${where}: the page read no study state at refresh ${expected.refresh}`)) return;
+  for (const [name, value] of Object.entries(expected)) {
+    check(JSON.stringify(got[name]) === JSON.stringify(value),
+      `${where}: at refresh ${expected.refresh} the study panel reads ${name} = ${JSON.stringify(got[name])}, natively ${JSON.stringify(value)}`);
+  }
+}
+
+// What the page says of the pack it plays, and how many elements it has.
+const packShown = (page) => page.evaluate(() => {
+  const $ = (id) => document.getElementById(id);
+  return {
+    name: $('intro-name').textContent, nameElements: $('intro-name').children.length,
+    about: !$('pack-about').hidden, by: $('pack-by').textContent,
+    line: $('pack-fault').hidden ? '' : $('pack-fault').innerText, title: document.title,
+    pack: window.intro.pack, read: window.intro.packsRead, runs: window.intro.runs,
+    elements: document.getElementsByTagName('*').length, images: document.images.length,
+  };
+});
+
+function checkPlays(where, shown, pack) {
+  check(shown.name === pack.title && shown.nameElements === 0 && shown.about &&
+    shown.by === `An intro pack by ${pack.author}.` && shown.title === `${pack.title} · VGA intro` && shown.line === '',
+  `${where}: the page shows ${JSON.stringify({ ...shown, pack: undefined })} for the pack "${pack.title}"`);
+}
+
+function checkBuiltin(where, shown, line = '') {
+  check(shown.name === 'VGA intro' && !shown.about && shown.title === 'VGA intro' && shown.pack === null,
+    `${where}: the page shows ${JSON.stringify({ ...shown, pack: undefined })}, not the built-in intro`);
+  const says = typeof line === 'string' ? shown.line === line : line.test(shown.line);
+  check(says && !shown.line.includes('\n'), `${where}: the page says "${shown.line}", not "${line}"`);
+}
+
+// Drops a file on the picture as a browser does: false if the page left it to the browser.
+function dropFile(page, name, bytes) {
+  return page.evaluate(([name, data]) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([Uint8Array.from(atob(data), (c) => c.charCodeAt(0))], name));
+    const canvas = document.getElementById('canvas');
+    const cancelled = (type) => !canvas.dispatchEvent(new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    cancelled('dragenter');
+    // The page takes the drop where it cancels both of these.
+    const over = cancelled('dragover');
+    const drop = cancelled('drop');
+    return over && drop;
+  }, [name, Buffer.from(bytes).toString('base64')]);
+}
+
+// The page with the pack in its address plays the native run of the same pack, and shows its
+// title; the built-in content packed plays the built-in intro. The way back to the built-in
+// intro leaves the address without the pack.
+const AddressCases = [
+  { name: 'own pack, relative address', pack: () => 'packs/own.intropack', plays: Own, study: true },
+  { name: 'built-in packed, full address', pack: (base) => `${base}/packs/builtin.intropack`, plays: Builtin },
+];
+
+async function packAddress(browser, base) {
+  check(JSON.stringify(nativeRun(KeyScript, Builtin.file)) === JSON.stringify(nativeRun(KeyScript)),
+    'natively the built-in content packed plays other refreshes than no pack');
+  const studyAt = [200, 262, 331];
+  for (const test of AddressCases) {
+    const where = `pack= ${test.name}`;
+    const query = `?clock=virtual&keys=${encodeURIComponent(KeyScript)}&pack=${encodeURIComponent(test.pack(base))}` +
+      (test.study ? `&study=open&capture=${studyAt.join(',')}` : '');
+    const page = await openPage(browser, base + '/index.html' + query);
+    await page.waitForFunction(() => window.intro.ended, null, { timeout: 120000 });
+    await checkSameRun(page, where, nativeRun(KeyScript, test.plays.file));
+    checkPlays(where, await packShown(page), test.plays);
+    if (test.study) {
+      const seen = await page.evaluate(() => window.intro.studyCaptures);
+      for (const expected of packReadout(test.plays.file, KeyScript, studyAt)) checkStudy(where, seen[expected.refresh], expected);
+    }
+    await page.getByRole('button', { name: 'Built-in intro' }).click();
+    await page.waitForFunction(() => window.intro.runs === 2 && window.intro.ended, null, { timeout: 120000 });
+    await checkSameRun(page, `${where}, then the built-in intro`, nativeRun(KeyScript));
+    checkBuiltin(`${where}, then the built-in intro`, await packShown(page));
+    check(!new URL(page.url()).searchParams.has('pack') && new URL(page.url()).searchParams.get('keys') === KeyScript,
+      `${where}: back at the built-in intro the address is ${page.url()}`);
+    await page.close();
+  }
+}
+
+// Packs the page does not play from its address: each says why in one line, the built-in intro
+// plays, and a pack of another site is not even asked for.
+async function packAddressRefused(browser, base, other) {
+  const own = fs.readFileSync(packFile(Own.file));
+  const badChecksum = Buffer.from(own);
+  badChecksum[12] ^= 0xff;
+  fs.writeFileSync(packFile('bad-checksum.intropack'), badChecksum);
+  fs.writeFileSync(packFile('large.intropack'), Buffer.concat([own, Buffer.alloc(1 << 20)]));
+  const port = new URL(base).port;
+  const foreign = /^The pack \S+ is not on this page's own site, so it was not loaded; the built-in intro plays\.$/;
+  const cases = [
+    { name: 'bad checksum', pack: 'packs/bad-checksum.intropack',
+      says: `The pack bad-checksum.intropack cannot be played: ${nativeReading('bad-checksum.intropack')}; the built-in intro plays.` },
+    { name: 'missing', pack: 'packs/missing.intropack', says: /^The pack missing\.intropack could not be loaded \(404 Not Found\); the built-in intro plays\.$/ },
+    { name: 'larger than a pack may be', pack: '/packs/large.intropack',
+      says: 'The pack large.intropack cannot be played: it is more than 1,048,576 bytes; a pack has at most 1,048,576; the built-in intro plays.' },
+    { name: 'another port', pack: `${other}/packs/own.intropack`, says: foreign },
+    { name: 'another host', pack: `http://localhost:${port}/packs/own.intropack`, says: foreign },
+    { name: 'another host, scheme-relative', pack: `//localhost:${port}/packs/own.intropack`, says: foreign },
+    { name: 'data: address', pack: `data:application/octet-stream;base64,${own.subarray(0, 64).toString('base64')}`, says: foreign },
+  ];
+  for (const test of cases) {
+    const where = `pack= ${test.name}`;
+    const { page, errors, close } = await newPage(browser, Viewports[1]);
+    const requested = [];
+    page.on('request', (request) => requested.push(request.url()));
+    await page.goto(`${base}/index.html?pack=${encodeURIComponent(test.pack)}`);
+    await page.waitForFunction(() => window.intro.refresh >= 10, null, { timeout: 30000 });
+    checkBuiltin(where, await packShown(page), test.says);
+    if (test.says === foreign) {
+      const asked = requested.filter((url) => url.startsWith('data:') || new URL(url).pathname.endsWith('own.intropack'));
+      check(asked.length === 0, `${where}: the page asked for ${asked.join(', ')}`);
+    }
+    for (const error of errors.filter((text) => !/Failed to load resource|404/.test(text))) failures.push(`${where}: ${error}`);
+    await close();
+  }
+}
+
+// A dropped file plays as from the address, and starting again plays it again; the file button
+// opens one on a phone, in the middle of a run.
+async function packFiles(browser, base) {
+  const where = 'a dropped pack';
+  const page = await openPage(browser, `${base}/index.html?clock=virtual&keys=${encodeURIComponent(KeyScript)}`);
+  await page.waitForFunction(() => window.intro.ended, null, { timeout: 120000 });
+  check(await dropFile(page, Own.file, fs.readFileSync(packFile(Own.file))), `${where}: the browser took the drop`);
+  await page.waitForFunction(() => window.intro.runs === 2 && window.intro.ended, null, { timeout: 120000 });
+  await checkSameRun(page, where, nativeRun(KeyScript, Own.file));
+  checkPlays(where, await packShown(page), Own);
+  await page.getByRole('button', { name: /start it again/i }).click();
+  await page.waitForFunction(() => window.intro.runs === 3 && window.intro.ended, null, { timeout: 120000 });
+  await checkSameRun(page, `${where}, started again`, nativeRun(KeyScript, Own.file));
+  checkPlays(`${where}, started again`, await packShown(page), Own);
+  await page.close();
+
+  const phone = await newPage(browser, Viewports[2]);
+  const at = 'a pack opened on a phone';
+  await phone.page.goto(base + '/index.html');
+  await phone.page.waitForFunction(() => window.intro.refresh >= 150, null, { timeout: 30000 });
+  const button = phone.page.getByRole('button', { name: 'Open pack…' });
+  const [chooser] = await Promise.all([phone.page.waitForEvent('filechooser', { timeout: 10000 }), button.tap()]);
+  await chooser.setFiles(packFile(Own.file));
+  const switched = await phone.page.waitForFunction(() => window.intro.runs === 2 && window.intro.pack !== null &&
+    window.intro.refresh, null, { timeout: 10000 }).then((handle) => handle.jsonValue(), () => null);
+  check(switched !== null && switched < 100, `${at}: the intro did not start again with it (${switched})`);
+  checkPlays(at, await packShown(phone.page), Own);
+  // Paused in the main loop, the page's state is the native one of the pack at that refresh.
+  await phone.page.waitForFunction(() => window.intro.refresh >= 300, null, { timeout: 30000 });
+  await phone.page.evaluate(() => { window.intro.paused = true; });
+  await phone.page.waitForTimeout(250);
+  const state = await phone.page.evaluate(() => window.intro.readStudy());
+  if (check(state, `${at}: no study state`)) checkStudy(at, state, packReadout(Own.file, '', [state.refresh])[0]);
+  for (const error of phone.errors) failures.push(`${at}: ${error}`);
+  await phone.close();
+}
+
+// Hostile files dropped on the page while a pack plays: each shows one line with the native
+// reader's fault (or, too large, the page's own), the built-in intro plays, and nothing of the
+// file reaches the page as markup. A valid pack with markup in its texts shows them as text.
+const HostileCases = [
+  { name: 'bad checksum', bytes: (own) => { const b = Buffer.from(own); b[12] ^= 0xff; return b; } },
+  { name: 'truncated', bytes: (own) => own.subarray(0, 100) },
+  { name: 'markup in a section tag', bytes: (own) => { const b = Buffer.from(own); b.write('<img', 16, 'latin1'); return b; } },
+  { name: 'a web page', bytes: () => Buffer.from('<!doctype html><img src=x onerror=alert(1)><script>alert(2)</script>') },
+  { name: 'empty', bytes: () => Buffer.alloc(0) },
+  { name: 'larger than a pack may be', bytes: () => Buffer.alloc((1 << 20) + 1),
+    says: 'The pack larger.intropack cannot be played: it is 1,048,577 bytes; a pack has at most 1,048,576; the built-in intro plays.' },
+];
+
+async function packHostile(browser, base) {
+  const { page, errors, close } = await newPage(browser, Viewports[1]);
+  const dialogs = [];
+  page.on('dialog', (dialog) => { dialogs.push(dialog.message()); dialog.dismiss().catch(() => {}); });
+  await page.goto(base + '/index.html');
+  await page.waitForFunction(() => window.intro.refresh >= 10, null, { timeout: 30000 });
+  const start = await packShown(page);
+  const own = fs.readFileSync(packFile(Own.file));
+  let runs = start.runs;
+  const dropped = async (name, bytes, done) => {
+    check(await dropFile(page, name, bytes), `${name}: the browser took the drop`);
+    ++runs;
+    await page.waitForFunction(([runs, done]) => window.intro.runs === runs && window.intro.refresh > 0 &&
+      (done === null || window.intro.packsRead === done), [runs, done], { timeout: 20000 });
+    return packShown(page);
+  };
+  let read = start.read;
+  for (const test of HostileCases) {
+    const where = `dropped: ${test.name}`;
+    checkPlays(`${where}, before`, await dropped(Own.file, own, ++read), Own);
+    const name = test.says ? 'larger.intropack' : `${test.name.replaceAll(' ', '-')}.intropack`;
+    const bytes = test.bytes(own);
+    let says = test.says;
+    if (!says) {
+      fs.writeFileSync(packFile(name), bytes);
+      says = `The pack ${name} cannot be played: ${nativeReading(name)}; the built-in intro plays.`;
+    }
+    const shown = await dropped(name, bytes, test.says ? read : ++read);
+    checkBuiltin(where, shown, says);
+    check(shown.elements === start.elements && shown.images === start.images,
+      `${where}: the page has ${shown.elements} elements and ${shown.images} images, at first ${start.elements} and ${start.images}`);
+  }
+  const where = 'dropped: markup in the title and author';
+  const shown = await dropped(Markup.file, fs.readFileSync(packFile(Markup.file)), ++read);
+  checkPlays(where, shown, Markup);
+  await page.waitForTimeout(300);
+  check(shown.elements === start.elements && shown.images === start.images && dialogs.length === 0,
+    `${where}: the page has ${shown.elements} elements, ${shown.images} images (at first ${start.elements} and ${start.images}) and showed the dialogs ${JSON.stringify(dialogs)}`);
+  for (const error of errors) failures.push(`hostile packs: ${error}`);
+  await close();
+}
+
+async function packTest(browser, base) {
+  const work = path.resolve(options.work);
+  fs.rmSync(work, { recursive: true, force: true });
+  fs.mkdirSync(path.join(work, 'packs'), { recursive: true });
+  execFileSync(options.fixture, ['write', path.join(work, 'packs')]);
+  // Another origin with the same files.
+  const other = await serve(path.resolve(options.site), path.join(work, 'packs'));
+  try {
+    await packAddress(browser, base);
+    await packAddressRefused(browser, base, `http://127.0.0.1:${other.address().port}`);
+    await packFiles(browser, base);
+    await packHostile(browser, base);
+  } finally {
+    other.close();
+  }
+}
+
 // ---- figures for docs/performance.md (not a test) -------------------------------------------
 // node web_test.mjs measure --site DIR --modules DIR
 
@@ -1186,7 +1465,7 @@ async function measure(browser, base) {
 // ---- main ----------------------------------------------------------------------------------
 
 const site = path.resolve(options.site);
-const server = await serve(site);
+const server = await serve(site, mode === 'pack' ? path.join(path.resolve(options.work), 'packs') : null);
 const base = `http://127.0.0.1:${server.address().port}`;
 const browser = await launch();
 try {
@@ -1194,6 +1473,7 @@ try {
   else if (mode === 'frames') await framesTest(browser, base);
   else if (mode === 'screens') await screensTest(browser, base);
   else if (mode === 'study') await studyTest(browser, base);
+  else if (mode === 'pack') await packTest(browser, base);
   else if (mode === 'measure') await measure(browser, base);
   else throw new Error(`unknown mode ${mode}`);
 } catch (error) {

@@ -5,6 +5,7 @@
 #   web_test.sh screens SOURCE_DIR WORK_DIR INTRO_RECORD   screenshots in WORK_DIR/screens
 #   web_test.sh frames SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT
 #   web_test.sh study  SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT
+#   web_test.sh pack   SOURCE_DIR WORK_DIR STUDY_READOUT PACK_FIXTURE
 # Exits with 77 (skipped) where Emscripten, Chromium, node or npm is missing.
 set -euo pipefail
 step=$1 source_dir=$2 work=$3
@@ -46,6 +47,10 @@ case $step in
   study)
     exec node "$source_dir/tests/web/web_test.mjs" study --site "$site" --modules "$work" \
       --record "$4" --readout "$5" --work "$work/study"
+    ;;
+  pack)
+    exec node "$source_dir/tests/web/web_test.mjs" pack --site "$site" --modules "$work" \
+      --readout "$4" --fixture "$5" --work "$work/pack"
     ;;
   *)
     echo "unknown step $step" >&2

@@ -81,6 +81,7 @@ void WebDisplay::awaitReplayStep() {
                        static_cast<std::uint32_t>(replayTo_));
   emscripten_sleep(0);
   lastYieldMs_ = emscripten_get_now();
+  if (intro_page_pack_waiting() != 0) throw PackWanted{};
   if (intro_page_replay_target() >= 0) throw ReplayWanted{};
 }
 
@@ -89,6 +90,7 @@ void WebDisplay::awaitRefreshTime() {
     // Only to let the page breathe; the virtual clock does not wait.
     serviceRequests();
     emscripten_sleep(0);
+    if (intro_page_pack_waiting() != 0) throw PackWanted{};
     return;
   }
   if (replaying()) {
@@ -97,6 +99,7 @@ void WebDisplay::awaitRefreshTime() {
   }
   for (;;) {
     serviceRequests();
+    if (intro_page_pack_waiting() != 0) throw PackWanted{};
     if (intro_page_replay_target() >= 0) throw ReplayWanted{};
     const double now = emscripten_get_now();
     const int divisor = intro_page_speed_divisor();

@@ -27,6 +27,8 @@ enum class WebClock : std::uint8_t { RealTime, Virtual };
 
 // Thrown out of a run when the visitor asks to go back to an earlier refresh.
 struct ReplayWanted {};
+// Thrown out of a run when the visitor opens an intro pack: it starts a new run.
+struct PackWanted {};
 
 class WebDisplay final : public vga::VgaDisplay {
  public:

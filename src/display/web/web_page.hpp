@@ -54,6 +54,8 @@ int intro_page_replay_key_refresh(int index);
 int intro_page_replay_key_code(int index);
 // While replaying: the refresh reached so far.
 void intro_page_replaying(std::uint32_t refresh, std::uint32_t target);
+// 1 while a pack the visitor opened waits for the next run: the run ends for it.
+int intro_page_pack_waiting();
 // The study probe's state (frame::StudyState) after each main-loop frame.
 void intro_page_study(const void* state);
 }
