@@ -378,14 +378,16 @@ Options:
                     before the run starts). KEY is one printable character, or
                     Space, Enter, Esc, Tab, Backspace, F1 to F12, Up, Down,
                     Left, Right, Home, End. Example: "65:+ 65:3 300:Esc"
-  --refreshes N     stop after N refreshes if the intro has not ended by then
+  --refreshes N     stop after N refreshes if the intro has not ended by then.
+                    Refresh numbers go up to 42336000, a week of refreshes
   --raw FILE        one record per refresh: 1 byte mode (0x13 or 0x03), then
                     64,000 bytes of video memory (0x13) or the 4,000 bytes of
                     text cells (0x03), then the 768-byte palette shown
   --png DIR         a PNG of every refresh, named by refresh number
-                    (000001.png, ...): indexed 320 x 200 in the 256-colour
-                    mode, 720 x 400 in the text mode. DIR must be new or
-                    empty; its folder must exist
+                    (000001.png, ...; more digits for a run past 999999
+                    refreshes, so that the names sort): indexed 320 x 200
+                    in the 256-colour mode, 720 x 400 in the text mode. DIR
+                    must be new or empty; its folder must exist
   --select LIST     with --png: only these refreshes, e.g. 1,65-70,300
   --screenshot R:FILE  refresh R (counted from 1) as one PNG; may be repeated.
                     R:- writes it to standard output
@@ -401,6 +403,8 @@ Options:
                     in .mp4 or .mkv, VP9 in .webm; written in place to a
                     pipe or device (an .mp4 there is fragmented); "-"
                     writes H.264 in Matroska to standard output
+  --video-format F  mp4, mkv or webm: the container for a --video whose name
+                    has no such suffix (a FIFO, /dev/fd/N, "-")
   --scale N         picture size as a whole multiple of the width, 1 to 12:
                     4 for --gif and --video; 1 for PNGs, which stay the
                     exact pictures (indexed 320 x 200, 720 x 400 for text)
@@ -433,23 +437,30 @@ Options:
 Without --keys the intro never ends by itself: give --refreshes or an exit key.
 
 Outputs are all or nothing. A file is written under a unique temporary name
-beside it (FILE.XXXXXX.part) and renamed over FILE only when the whole run
-succeeded; a link keeps pointing at the file it names. A target that is not a
-regular file (a device, a FIFO, a socket, /dev/stdout) is written in place and
-never replaced; "-" is standard output for --raw, --gif, --video and
---screenshot (the count then goes to standard error), which must not be a
-terminal. --png takes a new or empty folder. On a full disk, a failed encoder
-or a write error, nothing of the run is kept; Ctrl+C, SIGTERM and SIGHUP stop
-the run at the next refresh the same way.
+beside it (FILE.XXXXXX.part); when the whole run succeeded, all files are put
+in place together, each file they replace kept until the last is in place,
+and if one cannot be, every target is put back as it was. A link keeps
+pointing at the file it names. A target that is not a regular file (a device,
+a FIFO, a socket, /dev/stdout) is written in place and never replaced; "-" is
+standard output for --raw, --gif, --video and --screenshot (the count then
+goes to standard error), which must not be a terminal. --png takes a new or
+empty folder. On a full disk, a file too large, a failed encoder or a write
+error, nothing of the run is kept; Ctrl+C, SIGTERM, SIGHUP and every other
+signal that would end the program stop the run at the next refresh the same
+way, or undo it if it is being put in place.
 
 While it runs, a progress line shows on standard error if that is a terminal.
-Prints the number of refreshes written.
+Prints the number of refreshes written, as the last step of putting the files
+in place: if that line cannot be written, the run fails and is undone.
 
-Exit codes: the intro's (0); 1 when an output failed; 2 when the command line
-or a target was refused before the run; 128 + the signal when one stopped it.
+Exit codes: the intro's (0), every output in place; 1 when an output failed
+and 2 when the command line or a target was refused before the run, every
+target as it was; 128 + the signal when one stopped it, every target as it
+was.
 
 Environment: INTRO_RECORD_ENCODER_TIMEOUT, seconds that ffmpeg may take no
-frame (or take to finish) before it counts as hung (default 30).
+frame (or take to finish) before it counts as hung (default 30): digits with
+an optional fraction, from 0.001 to 86400.
 )";
 }
 
