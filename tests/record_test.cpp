@@ -1,9 +1,17 @@
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
+#include "commit.hpp"
 #include "failure.hpp"
 #include "file_outputs.hpp"
 #include "options.hpp"
@@ -202,5 +210,108 @@ TEST(EncoderTimeLimit, TakesDecimalSecondsAndNothingElse) {
   }
   unsetenv("INTRO_RECORD_ENCODER_TIMEOUT");
 }
+
+// The commit on its own, for both ways of replacing a file: by exchanging names, and by moving
+// the old file aside where a file system cannot exchange them.
+struct CommitCase {
+  const char* name;
+  record::Commit::Method method;
+};
+
+void PrintTo(const CommitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CommitFiles : public testing::TestWithParam<CommitCase> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/intro-commit-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name)) << text;
+  }
+  // Every file of the folder with its contents; folders as "/".
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      std::ifstream in(entry.path());
+      all[entry.path().filename().string()] =
+          entry.is_directory()
+              ? "/"
+              : std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return all;
+  }
+  // The run's files a.new (replacing a) and b.new (new at b).
+  void addTwo(record::Commit& commit) const {
+    write("a", "old a");
+    write("a.new", "new a");
+    write("b.new", "new b");
+    commit.add(path("a.new"), path("a"), "a");
+    commit.add(path("b.new"), path("b"), "b");
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_P(CommitFiles, KeepsTheRunsFilesOnceSealed) {
+  {
+    record::Commit commit(GetParam().method);
+    addTwo(commit);
+    commit.apply();
+    commit.seal();
+  }
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"a", "new a"}, {"b", "new b"}}));
+}
+
+TEST_P(CommitFiles, PutsEveryTargetBackUnlessSealed) {
+  {
+    record::Commit commit(GetParam().method);
+    addTwo(commit);
+    commit.apply();
+  }
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"a", "old a"}}));
+}
+
+TEST_P(CommitFiles, PutsEveryTargetBackWhenOneCannotBeReplaced) {
+  std::filesystem::create_directory(path("c"));
+  {
+    record::Commit commit(GetParam().method);
+    addTwo(commit);
+    write("c.new", "new c");
+    commit.add(path("c.new"), path("c"), "--raw c");
+    try {
+      commit.apply();
+      ADD_FAILURE() << "a folder was replaced";
+    } catch (const record::Failure& failure) {
+      EXPECT_EQ(failure.exitCode(), record::FailedExit);
+      EXPECT_EQ(std::string(failure.what()), "--raw c: Is a directory");
+    }
+  }
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"a", "old a"}, {"c", "/"}}));
+}
+
+TEST_P(CommitFiles, RemovesNothingThatIsNotTheRuns) {
+  {
+    record::Commit commit(GetParam().method);
+    addTwo(commit);
+    commit.apply();
+    // Another program puts its own files where the run's went.
+    write("b.other", "someone's b");
+    std::filesystem::rename(path("b.other"), path("b"));
+  }
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"a", "old a"}, {"b", "someone's b"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, CommitFiles,
+    testing::Values(CommitCase{"Exchange", record::Commit::Method::Exchange},
+                    CommitCase{"MoveAside", record::Commit::Method::MoveAside}),
+    [](const testing::TestParamInfo<CommitCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -103,8 +103,8 @@ void commitRun(const std::function<void(Commit&)>& stage, const RecordStreams& s
   Commit commit;
   stage(commit);
   commit.apply();
-  signals.check();
   commit.sync();
+  signals.check();
   writeClosingLine(streams, toErrors, line, signals);
   commit.seal();
 }
