@@ -1,9 +1,21 @@
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 
+#include "commit.hpp"
 #include "failure.hpp"
+#include "file_outputs.hpp"
 #include "options.hpp"
+#include "video_output.hpp"
 
 namespace {
 
@@ -62,6 +74,25 @@ TEST(Options, ReportsTheOptionThatIsWrong) {
       {{"--refreshes", "5", "--png", "-"}, "--png: writes a folder"},
       {{"--refreshes", "5", "--gif", "a.gif", "--gif", "b.gif"}, "--gif: given twice"},
       {{"--refreshes", "5", "--video", "a.mp4", "--video", "-"}, "--video: given twice"},
+      // A run of more than a week would practically never end; its refreshes are refused.
+      {{"--keys", "18446744073709551615:Esc"},
+       "--keys: refresh 18446744073709551615 is past 42336000"},
+      {{"--keys", "100:+ 42336001:Esc"}, "--keys: refresh 42336001 is past 42336000"},
+      {{"--refreshes", "42336001"}, "--refreshes: \"42336001\" is past 42336000"},
+      {{"--keys", "9:x", "--screenshot", "42336001:x.png"},
+       "--screenshot: refresh 42336001 is past 42336000"},
+      // What the run cannot reach is known before it.
+      {{"--keys", "300:Esc", "--screenshot", "99999:x.png"},
+       "--screenshot 99999:x.png: the run ends after 364 refreshes"},
+      {{"--refreshes", "10", "--png", "d", "--select", "20-30,40"},
+       "--select: no refresh of the run is selected; the run has 10 refreshes"},
+      // A video into a FIFO or a descriptor names its container.
+      {{"--refreshes", "5", "--video", "/dev/fd/3"}, "name the container with --video-format"},
+      {{"--refreshes", "5", "--video", "v", "--video-format", "avi"},
+       "--video-format: \"avi\" is none of mp4, mkv, webm"},
+      {{"--refreshes", "5", "--video-format", "mkv"}, "--video-format: only applies to --video"},
+      {{"--refreshes", "5", "--video", "a.mp4", "--video-format", "webm"},
+       "--video-format: webm, but the name a.mp4 says mp4"},
   };
   for (const auto& [args, needle] : cases) {
     try {
@@ -96,6 +127,11 @@ TEST(Options, KnowsTheRunsLengthFromTheLimitOrTheExitKey) {
       {{"--keys", "200:+ 200:Esc 900:x"}, 201 + 64},  // the first exit key ends it
       {{"--keys", "300:Esc", "--refreshes", "100"}, 100},
       {{"--keys", "10:+", "--refreshes", "500"}, 500},
+      // The keys are typed in the order of their refreshes, not of the script.
+      {{"--keys", "300:x 100:Esc"}, 129 + 64},
+      {{"--keys", "130:Esc 0:+ 0:+ 0:+"}, 132 + 64},
+      // The longest run still counts without wrapping.
+      {{"--keys", "42336000:Esc"}, 42336000 + 64},
   };
   for (const auto& [args, expected] : cases) {
     EXPECT_EQ(record::parseOptions(args).expectedRefreshes(), expected) << args[1];
@@ -121,6 +157,161 @@ TEST(Options, CollectsThePictureOutputs) {
     EXPECT_EQ(record::parseOptions({"--refreshes", "1", "--video", name}).videoFormat, format)
         << name;
   }
+  for (const auto& [name, format, named] :
+       std::vector<std::tuple<std::string, std::string, record::VideoFormat>>{
+           {"/dev/fd/3", "webm", record::VideoFormat::WebM},
+           {"-", "mp4", record::VideoFormat::Mp4},
+           {"fifo", "MKV", record::VideoFormat::Matroska},
+           {"x.mkv", "mkv", record::VideoFormat::Matroska}}) {
+    EXPECT_EQ(record::parseOptions({"--refreshes", "1", "--video", name, "--video-format", format})
+                  .videoFormat,
+              named)
+        << name << " " << format;
+  }
 }
+
+// PNG names are as wide as the run's last refresh needs, and six digits at least, so that they
+// sort in the order of the refreshes.
+TEST(PngNames, AreWideEnoughForTheRunToSort) {
+  EXPECT_EQ(record::PngDirOutput::fileName(1, record::pngNameDigits(364)), "000001.png");
+  EXPECT_EQ(record::pngNameDigits(999'999), 6U);
+  EXPECT_EQ(record::pngNameDigits(1'000'000), 7U);
+  EXPECT_EQ(record::pngNameDigits(42'336'064), 8U);
+  for (const std::uint64_t run : {999'999ULL, 1'000'000ULL, 12'345'678ULL, 42'336'064ULL}) {
+    const std::size_t digits = record::pngNameDigits(run);
+    std::vector<std::uint64_t> refreshes = {1, 9, 10, 99'999, 999'999, run / 2, run};
+    std::sort(refreshes.begin(), refreshes.end());
+    std::vector<std::string> names;
+    for (const std::uint64_t r : refreshes) {
+      if (r <= run) names.push_back(record::PngDirOutput::fileName(r, digits));
+    }
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << run;
+    EXPECT_EQ(names.back().size(), digits + 4) << run;
+  }
+}
+
+// INTRO_RECORD_ENCODER_TIMEOUT: plain decimal seconds, nothing around them.
+TEST(EncoderTimeLimit, TakesDecimalSecondsAndNothingElse) {
+  const std::vector<std::pair<std::string, std::optional<long long>>> cases = {
+      {"5", 5000},           {"0.5", 500},         {"86400", 86'400'000},   {"", 30'000},
+      {" 5", std::nullopt},  {"5 ", std::nullopt}, {"\t5", std::nullopt},   {"0x1p3", std::nullopt},
+      {"1e1", std::nullopt}, {"+5", std::nullopt}, {"inf", std::nullopt},   {"nan", std::nullopt},
+      {"0", std::nullopt},   {"-1", std::nullopt}, {"86401", std::nullopt}, {"5s", std::nullopt},
+  };
+  for (const auto& [text, milliseconds] : cases) {
+    ASSERT_EQ(setenv("INTRO_RECORD_ENCODER_TIMEOUT", text.c_str(), 1), 0);
+    try {
+      const std::chrono::milliseconds limit = record::encoderTimeLimit();
+      EXPECT_EQ(limit.count(), milliseconds.value_or(-1)) << '"' << text << '"';
+    } catch (const record::Failure& failure) {
+      EXPECT_FALSE(milliseconds) << '"' << text << "\": " << failure.what();
+      EXPECT_EQ(failure.exitCode(), record::RefusedExit);
+    }
+  }
+  unsetenv("INTRO_RECORD_ENCODER_TIMEOUT");
+}
+
+// The commit on its own, for both ways of replacing a file: by exchanging names, and by moving
+// the old file aside where a file system cannot exchange them.
+struct CommitCase {
+  const char* name;
+  record::Commit::Method method;
+};
+
+void PrintTo(const CommitCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class CommitFiles : public testing::TestWithParam<CommitCase> {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/intro-commit-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(path(name)) << text;
+  }
+  // Every file of the folder with its contents; folders as "/".
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> all;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      std::ifstream in(entry.path());
+      all[entry.path().filename().string()] =
+          entry.is_directory()
+              ? "/"
+              : std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return all;
+  }
+  // The run's files a.new (replacing a) and b.new (new at b).
+  void addTwo(record::Commit& commit) const {
+    write("a", "old a");
+    write("a.new", "new a");
+    write("b.new", "new b");
+    commit.add(path("a.new"), path("a"), "a");
+    commit.add(path("b.new"), path("b"), "b");
+  }
+
+  std::filesystem::path dir_;
+};
+
+TEST_P(CommitFiles, KeepsTheRunsFilesOnceSealed) {
+  {
+    record::Commit commit(GetParam().method);
+    addTwo(commit);
+    commit.apply();
+    commit.seal();
+  }
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"a", "new a"}, {"b", "new b"}}));
+}
+
+TEST_P(CommitFiles, PutsEveryTargetBackUnlessSealed) {
+  {
+    record::Commit commit(GetParam().method);
+    addTwo(commit);
+    commit.apply();
+  }
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"a", "old a"}}));
+}
+
+TEST_P(CommitFiles, PutsEveryTargetBackWhenOneCannotBeReplaced) {
+  std::filesystem::create_directory(path("c"));
+  {
+    record::Commit commit(GetParam().method);
+    addTwo(commit);
+    write("c.new", "new c");
+    commit.add(path("c.new"), path("c"), "--raw c");
+    try {
+      commit.apply();
+      ADD_FAILURE() << "a folder was replaced";
+    } catch (const record::Failure& failure) {
+      EXPECT_EQ(failure.exitCode(), record::FailedExit);
+      EXPECT_EQ(std::string(failure.what()), "--raw c: Is a directory");
+    }
+  }
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"a", "old a"}, {"c", "/"}}));
+}
+
+TEST_P(CommitFiles, RemovesNothingThatIsNotTheRuns) {
+  {
+    record::Commit commit(GetParam().method);
+    addTwo(commit);
+    commit.apply();
+    // Another program puts its own files where the run's went.
+    write("b.other", "someone's b");
+    std::filesystem::rename(path("b.other"), path("b"));
+  }
+  EXPECT_EQ(files(), (std::map<std::string, std::string>{{"a", "old a"}, {"b", "someone's b"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, CommitFiles,
+    testing::Values(CommitCase{"Exchange", record::Commit::Method::Exchange},
+                    CommitCase{"MoveAside", record::Commit::Method::MoveAside}),
+    [](const testing::TestParamInfo<CommitCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include "descriptor_io.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 #include "signal_watch.hpp"
+#include "unique_fd.hpp"
 
 namespace record {
 namespace {
@@ -64,6 +68,22 @@ int sendAll(int fd, const void* data, std::size_t n, SignalWatch* signals) {
                    [](int f, const std::uint8_t* b, std::size_t k) {
                      return ::send(f, b, k, MSG_DONTWAIT | MSG_NOSIGNAL);
                    });
+}
+
+int writeShared(int fd, std::string_view text, SignalWatch* signals) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  const int mode = ::fcntl(fd, F_GETFL);
+  if (mode < 0) return errno;
+  if ((mode & O_ACCMODE) == O_RDONLY) return EBADF;
+  if (S_ISSOCK(st.st_mode)) return sendAll(fd, text.data(), text.size(), signals);
+  if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) {
+    // Fails where a pipe has no reader left; the descriptor itself then tells why.
+    const UniqueFd own(::open(("/proc/self/fd/" + std::to_string(fd)).c_str(),
+                              O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (own) return writeAll(own.get(), text.data(), text.size(), signals);
+  }
+  return writeAll(fd, text.data(), text.size(), signals);
 }
 
 bool waitReadable(int fd, SignalWatch* signals, std::chrono::milliseconds limit) {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 namespace record {
 
@@ -18,6 +19,12 @@ int writeAll(int fd, const void* data, std::size_t n, SignalWatch* signals,
 // The same for a socket whose descriptor is shared with other programs, so that it cannot be
 // made nonblocking: each send alone does not wait.
 int sendAll(int fd, const void* data, std::size_t n, SignalWatch* signals);
+
+// Writes to a descriptor shared with other programs, such as standard output. One that may
+// make the writer wait (a pipe, a FIFO, a terminal) is written through a description of its
+// own, made nonblocking, so that a signal still ends a wait for a reader that stalls. EBADF for
+// a descriptor that is not open for writing.
+int writeShared(int fd, std::string_view text, SignalWatch* signals);
 
 // Waits until fd is readable (or the limit passes: false). Throws Interrupted.
 bool waitReadable(int fd, SignalWatch* signals, std::chrono::milliseconds limit);

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "failure.hpp"
@@ -92,23 +93,26 @@ std::vector<std::uint8_t> messageTableBytes() {
   return bytes;
 }
 
+constexpr std::array<std::string_view, 5> Names = {"resources.bin", "font.png", "logo.png",
+                                                   "scrolltext.bin", "messages.bin"};
+
 }  // namespace
+
+std::span<const std::string_view> dumpDataNames() {
+  return Names;
+}
 
 void dumpData(OutputFolder& folder, SignalWatch& signals) {
   const std::span<const std::uint8_t> block = resources::builtinResourceBlock();
-  const auto label = [&](const std::string& name) {
-    return folder.option() + " " +
-           printable((std::filesystem::path(folder.path()) / name).string());
-  };
-  const auto add = [&](const std::string& name, std::span<const std::uint8_t> bytes) {
+  const auto add = [&](std::string_view name, std::span<const std::uint8_t> bytes) {
     signals.check();
-    folder.add(name, bytes);
+    folder.add(std::string(name), bytes);
   };
-  add("resources.bin", block);
-  add("font.png", fontSheet(block, label("font.png")));
-  add("logo.png", logoPicture(block, label("logo.png")));
-  add("scrolltext.bin", resources::ScrollText);
-  add("messages.bin", messageTableBytes());
+  add(Names[0], block);
+  add(Names[1], fontSheet(block, folder.label(std::string(Names[1]))));
+  add(Names[2], logoPicture(block, folder.label(std::string(Names[2]))));
+  add(Names[3], resources::ScrollText);
+  add(Names[4], messageTableBytes());
 }
 
 }  // namespace record

@@ -1,7 +1,8 @@
 #include "file_outputs.hpp"
 
+#include <algorithm>
 #include <cstdio>
-#include <filesystem>
+#include <string>
 
 #include "failure.hpp"
 
@@ -18,17 +19,21 @@ void RawOutput::finish(std::uint64_t /*refreshes*/) {
   file_.finish();
 }
 
-std::string PngDirOutput::fileName(std::uint64_t refresh) {
-  char name[32];
-  std::snprintf(name, sizeof name, "%06llu.png", static_cast<unsigned long long>(refresh));
+std::size_t pngNameDigits(std::uint64_t refreshes) {
+  return std::max<std::size_t>(6, std::to_string(refreshes).size());
+}
+
+std::string PngDirOutput::fileName(std::uint64_t refresh, std::size_t digits) {
+  char name[48];
+  std::snprintf(name, sizeof name, "%0*llu.png", static_cast<int>(digits),
+                static_cast<unsigned long long>(refresh));
   return name;
 }
 
 void PngDirOutput::refresh(const platform::Refresh& refresh) {
   if (select_ && !select_->contains(refresh.number)) return;
-  const std::string name = fileName(refresh.number);
-  const std::string label =
-      folder_.option() + " " + printable((std::filesystem::path(folder_.path()) / name).string());
+  const std::string name = fileName(refresh.number, digits_);
+  const std::string label = folder_.label(name);
   // The refresh's bytes are the display's, valid only during this call: the job keeps a copy.
   auto pixels =
       std::make_shared<std::vector<std::uint8_t>>(refresh.pixels.begin(), refresh.pixels.end());

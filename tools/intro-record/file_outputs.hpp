@@ -21,24 +21,27 @@ class RawOutput final : public Output {
   explicit RawOutput(OutputFile& file) : file_(file) {}
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
-  void commit() override { file_.commit(); }
 
  private:
   OutputFile& file_;
 };
+
+// The digits of a PNG's name in a run of `refreshes` refreshes: six, or as many as its last
+// refresh needs, so that the names of a run sort in the order of its refreshes.
+std::size_t pngNameDigits(std::uint64_t refreshes);
 
 // A PNG of every selected refresh in a folder, named by refresh number; the pictures are
 // encoded on the pool's threads and written in order.
 class PngDirOutput final : public Output {
  public:
   PngDirOutput(OutputFolder& folder, std::optional<RefreshSelection> select, const PngLook& look,
-               WorkerPool& pool)
-      : folder_(folder), select_(std::move(select)), look_(look), pool_(pool) {}
+               WorkerPool& pool, std::size_t digits)
+      : folder_(folder), select_(std::move(select)), look_(look), pool_(pool), digits_(digits) {}
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
-  void commit() override { folder_.commit(); }
 
-  static std::string fileName(std::uint64_t refresh);
+  // "000001.png": the refresh's number in `digits` digits at least.
+  static std::string fileName(std::uint64_t refresh, std::size_t digits);
 
  private:
   struct Queued {
@@ -51,6 +54,7 @@ class PngDirOutput final : public Output {
   std::optional<RefreshSelection> select_;
   PngLook look_;
   WorkerPool& pool_;
+  std::size_t digits_;
   std::deque<Queued> queue_;
 };
 
@@ -61,7 +65,6 @@ class ScreenshotOutput final : public Output {
       : file_(file), refresh_(refresh), look_(look) {}
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
-  void commit() override { file_.commit(); }
 
  private:
   OutputFile& file_;

@@ -45,7 +45,6 @@ class GifOutput final : public Output {
 
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
-  void commit() override { file_.commit(); }
 
   using Colours = std::array<std::uint8_t, 768>;  // 8-bit (red, green, blue) per entry
 

@@ -1,10 +1,11 @@
 // intro-record: runs the intro on the headless display and writes what each refresh shows.
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <iostream>
-#include <sstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,23 @@
 
 namespace {
 
+// A standard descriptor closed at start would be the next file the run opens, and messages or
+// the closing line would go into it: each is held by /dev/null, opened the other way round, so
+// that it still fails as a closed descriptor does.
+void holdClosedStandardDescriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != fd) {
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
 // Standard output may be closed, full or a pipe whose reader has gone: that is a failure too.
 int writeStandardOutput(const std::string& text, int exitCode) {
-  if (const int error = record::writeAll(STDOUT_FILENO, text.data(), text.size(), nullptr)) {
+  if (const int error = record::writeShared(STDOUT_FILENO, text, nullptr)) {
     std::cerr << "intro-record: standard output: " << record::reason(error) << '\n';
     return exitCode == 0 ? record::FailedExit : exitCode;
   }
@@ -28,9 +43,11 @@ int writeStandardOutput(const std::string& text, int exitCode) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  holdClosedStandardDescriptors();
   // A video encoder that stops early, or a reader of standard output that goes, must show up
-  // as a failed write, not end this program.
+  // as a failed write, not end this program; so must a write past the file size limit.
   ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
   std::vector<std::string_view> args(argv + 1, argv + argc);
   record::Options options;
   try {
@@ -43,9 +60,13 @@ int main(int argc, char** argv) {
   if (options.version) {
     return writeStandardOutput("intro-record " + std::string(intro_version::Version) + "\n", 0);
   }
-  std::ostringstream out;
-  const record::RecordStreams streams{out, std::cerr, ::isatty(STDERR_FILENO) == 1};
-  const int exitCode = options.dumpDataDir ? record::dumpDataFolder(*options.dumpDataDir, streams)
-                                           : record::record(options, streams);
-  return writeStandardOutput(out.str(), exitCode);
+  const record::RecordStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, true};
+  std::optional<record::SignalWatch> signals;
+  const int exitCode = options.dumpDataDir
+                           ? record::dumpDataFolder(*options.dumpDataDir, streams, signals)
+                           : record::record(options, streams, signals);
+  // The outcome is decided and its files are in place or gone: a signal that comes now must not
+  // end the program with another status.
+  if (signals) signals->holdUntilExit();
+  return exitCode;
 }

@@ -1,8 +1,10 @@
 #include "options.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 
 #include "failure.hpp"
 #include "frame/intro.hpp"
@@ -17,18 +19,217 @@ bool parseNumber(std::string_view text, std::uint64_t& value) {
   return ec == std::errc{} && ptr == text.data() + text.size();
 }
 
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+std::optional<VideoFormat> videoFormatNamed(std::string_view name) {
+  const std::string lower = lowerCase(name);
+  if (lower == "mp4") return VideoFormat::Mp4;
+  if (lower == "webm") return VideoFormat::WebM;
+  if (lower == "mkv") return VideoFormat::Matroska;
+  return std::nullopt;
+}
+
+std::string formatName(VideoFormat format) {
+  switch (format) {
+    case VideoFormat::Mp4:
+      return "mp4";
+    case VideoFormat::WebM:
+      return "webm";
+    case VideoFormat::Matroska:
+      break;
+  }
+  return "mkv";
+}
+
+// The container a video's file name asks for by its suffix.
 std::optional<VideoFormat> videoFormatOf(std::string_view path) {
   const std::size_t dot = path.rfind('.');
   if (dot == std::string_view::npos || path.find('/', dot) != std::string_view::npos) {
     return std::nullopt;
   }
-  std::string extension(path.substr(dot + 1));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (extension == "mp4") return VideoFormat::Mp4;
-  if (extension == "webm") return VideoFormat::WebM;
-  if (extension == "mkv") return VideoFormat::Matroska;
-  return std::nullopt;
+  return videoFormatNamed(path.substr(dot + 1));
+}
+
+void refuseLateRefresh(std::string_view option, std::uint64_t refresh) {
+  if (refresh > MaxRefresh) {
+    refuse(std::string(option) + ": refresh " + std::to_string(refresh) + " is past " +
+           std::to_string(MaxRefresh) + ", a week of refreshes, the longest run there is");
+  }
+}
+
+std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
+  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
+}
+
+// The command line as it is read: the options, and what is only checked once all are known.
+struct Parse {
+  Options options;
+  std::optional<VideoFormat> videoFormat;  // --video-format
+};
+
+void setKeys(Parse& p, std::string_view value) {
+  std::vector<vga::ScheduledKey> script;
+  try {
+    script = vga::parseKeyScript(value);
+  } catch (const vga::KeyScriptError& error) {
+    // The message quotes the bad token as typed.
+    refuse("--keys: " + printable(error.what()));
+  }
+  for (const vga::ScheduledKey& key : script) refuseLateRefresh("--keys", key.afterRefresh);
+  p.options.keys.insert(p.options.keys.end(), script.begin(), script.end());
+}
+
+void setRefreshes(Parse& p, std::string_view value) {
+  std::uint64_t n = 0;
+  if (!parseNumber(value, n) || n == 0) {
+    refuse("--refreshes: " + quoted(value) + " is not a positive number");
+  }
+  if (n > MaxRefresh) {
+    refuse("--refreshes: " + quoted(value) + " is past " + std::to_string(MaxRefresh) +
+           ", a week of refreshes, the longest run there is");
+  }
+  p.options.refreshes = n;
+}
+
+void setRaw(Parse& p, std::string_view value) {
+  p.options.rawFile = std::string(value);
+}
+
+void refuseStandardOutputFolder(std::string_view option, std::string_view value) {
+  if (value == "-") {
+    refuse(std::string(option) + ": writes a folder of files, which cannot go to standard output");
+  }
+}
+
+void setPng(Parse& p, std::string_view value) {
+  refuseStandardOutputFolder("--png", value);
+  p.options.pngDir = std::string(value);
+}
+
+void setSelect(Parse& p, std::string_view value) {
+  p.options.select = parseSelection(value);
+}
+
+void setDumpData(Parse& p, std::string_view value) {
+  refuseStandardOutputFolder("--dump-data", value);
+  p.options.dumpDataDir = std::string(value);
+}
+
+void setGif(Parse& p, std::string_view value) {
+  p.options.gifFile = std::string(value);
+}
+
+void setVideo(Parse& p, std::string_view value) {
+  p.options.videoFile = std::string(value);
+}
+
+void setVideoFormat(Parse& p, std::string_view value) {
+  p.videoFormat = videoFormatNamed(value);
+  if (!p.videoFormat) refuse("--video-format: " + quoted(value) + " is none of mp4, mkv, webm");
+}
+
+void addScreenshot(Parse& p, std::string_view value) {
+  const std::size_t colon = value.find(':');
+  std::uint64_t refresh = 0;
+  if (colon == std::string_view::npos || !parseNumber(value.substr(0, colon), refresh) ||
+      refresh == 0 || colon + 1 == value.size()) {
+    refuse("--screenshot: " + quoted(value) +
+           " is not R:FILE (a refresh number from 1, a colon, a PNG file name)");
+  }
+  refuseLateRefresh("--screenshot", refresh);
+  p.options.screenshots.push_back({refresh, std::string(value.substr(colon + 1))});
+}
+
+std::size_t wholeNumber(std::string_view option, std::string_view value, std::size_t most) {
+  std::uint64_t n = 0;
+  if (!parseNumber(value, n) || n == 0 || n > most) {
+    refuse(std::string(option) + ": " + quoted(value) + " is not a whole number from 1 to " +
+           std::to_string(most));
+  }
+  return static_cast<std::size_t>(n);
+}
+
+void setScale(Parse& p, std::string_view value) {
+  p.options.scale = wholeNumber("--scale", value, MaxScale);
+}
+
+void setJobs(Parse& p, std::string_view value) {
+  p.options.jobs = wholeNumber("--jobs", value, MaxJobs);
+}
+
+void setAspect(Parse& p, std::string_view value) {
+  if (value == "4:3") {
+    p.options.aspect = picture::Aspect::FourThree;
+  } else if (value == "square") {
+    p.options.aspect = picture::Aspect::Square;
+  } else {
+    refuse("--aspect: " + quoted(value) + " is neither 4:3 nor square");
+  }
+}
+
+void setLook(Parse& p, std::string_view value) {
+  if (value == "sharp") {
+    p.options.look = picture::Look::Sharp;
+  } else if (value == "crt") {
+    p.options.look = picture::Look::Crt;
+  } else {
+    refuse("--look: " + quoted(value) + " is neither sharp nor crt");
+  }
+}
+
+// An option that takes a value: what it sets, and whether it names an output, which a run
+// writes once.
+struct ValueOption {
+  std::string_view name;
+  bool output;
+  void (*apply)(Parse&, std::string_view value);
+};
+
+constexpr std::array ValueOptions = {
+    ValueOption{"--keys", false, setKeys},
+    ValueOption{"--refreshes", false, setRefreshes},
+    ValueOption{"--raw", true, setRaw},
+    ValueOption{"--png", true, setPng},
+    ValueOption{"--select", false, setSelect},
+    ValueOption{"--screenshot", false, addScreenshot},
+    ValueOption{"--gif", true, setGif},
+    ValueOption{"--video", true, setVideo},
+    ValueOption{"--video-format", false, setVideoFormat},
+    ValueOption{"--scale", false, setScale},
+    ValueOption{"--aspect", false, setAspect},
+    ValueOption{"--look", false, setLook},
+    ValueOption{"--jobs", false, setJobs},
+    ValueOption{"--dump-data", true, setDumpData},
+};
+
+// The video's container: named by --video-format, or by the file name's suffix; standard output
+// has none, and Matroska streams as it goes.
+void settleVideoFormat(Parse& p) {
+  Options& o = p.options;
+  if (!o.videoFile) {
+    if (p.videoFormat) refuse("--video-format: only applies to --video");
+    return;
+  }
+  const std::optional<VideoFormat> named = videoFormatOf(*o.videoFile);
+  if (p.videoFormat && named && *named != *p.videoFormat) {
+    refuse("--video-format: " + formatName(*p.videoFormat) + ", but the name " +
+           printable(*o.videoFile) + " says " + formatName(*named));
+  }
+  if (p.videoFormat) {
+    o.videoFormat = *p.videoFormat;
+  } else if (named) {
+    o.videoFormat = *named;
+  } else if (*o.videoFile == "-") {
+    o.videoFormat = VideoFormat::Matroska;
+  } else {
+    refuse("--video: " + quoted(*o.videoFile) +
+           " does not end in .mp4, .webm or .mkv; name the container with --video-format");
+  }
 }
 
 }  // namespace
@@ -38,6 +239,12 @@ bool RefreshSelection::contains(std::uint64_t refresh) const {
     if (refresh >= first && refresh <= last) return true;
   }
   return false;
+}
+
+bool RefreshSelection::selectsAnyUpTo(std::uint64_t refresh) const {
+  return std::any_of(ranges_.begin(), ranges_.end(), [&](const auto& range) {
+    return range.second >= 1 && range.first <= refresh;
+  });
 }
 
 RefreshSelection parseSelection(std::string_view list) {
@@ -69,8 +276,8 @@ RefreshSelection parseSelection(std::string_view list) {
 }
 
 Options parseOptions(const std::vector<std::string_view>& args) {
-  Options o;
-  std::optional<std::string_view> selectList;
+  Parse p;
+  Options& o = p.options;
   std::vector<std::string_view> seenOutputs;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -82,109 +289,29 @@ Options parseOptions(const std::vector<std::string_view>& args) {
       o.version = true;
       continue;
     }
-    const bool takesValue = arg == "--keys" || arg == "--refreshes" || arg == "--raw" ||
-                            arg == "--png" || arg == "--select" || arg == "--dump-data" ||
-                            arg == "--gif" || arg == "--video" || arg == "--screenshot" ||
-                            arg == "--scale" || arg == "--aspect" || arg == "--look" ||
-                            arg == "--jobs";
-    if (!takesValue) refuse("unknown option " + quoted(arg) + " (see --help)");
+    const auto option = std::find_if(ValueOptions.begin(), ValueOptions.end(),
+                                     [&](const ValueOption& known) { return known.name == arg; });
+    if (option == ValueOptions.end()) refuse("unknown option " + quoted(arg) + " (see --help)");
     if (i + 1 >= args.size()) refuse(std::string(arg) + ": missing value");
-    const std::string_view value = args[++i];
     // A second output of one kind would silently replace the first.
-    const bool output = arg == "--raw" || arg == "--png" || arg == "--gif" || arg == "--video" ||
-                        arg == "--dump-data";
-    if (output && std::find(seenOutputs.begin(), seenOutputs.end(), arg) != seenOutputs.end()) {
-      refuse(std::string(arg) + ": given twice; each output takes one file");
+    if (option->output) {
+      if (std::find(seenOutputs.begin(), seenOutputs.end(), arg) != seenOutputs.end()) {
+        refuse(std::string(arg) + ": given twice; each output takes one file");
+      }
+      seenOutputs.push_back(arg);
     }
-    if (output) seenOutputs.push_back(arg);
-    if ((arg == "--png" || arg == "--dump-data") && value == "-") {
-      refuse(std::string(arg) + ": writes a folder of files, which cannot go to standard output");
-    }
-    if (arg == "--keys") {
-      std::vector<vga::ScheduledKey> script;
-      try {
-        script = vga::parseKeyScript(value);
-      } catch (const vga::KeyScriptError& error) {
-        // The message quotes the bad token as typed.
-        refuse("--keys: " + printable(error.what()));
-      }
-      o.keys.insert(o.keys.end(), script.begin(), script.end());
-    } else if (arg == "--refreshes") {
-      std::uint64_t n = 0;
-      if (!parseNumber(value, n) || n == 0) {
-        refuse("--refreshes: " + quoted(value) + " is not a positive number");
-      }
-      o.refreshes = n;
-    } else if (arg == "--raw") {
-      o.rawFile = std::string(value);
-    } else if (arg == "--png") {
-      o.pngDir = std::string(value);
-    } else if (arg == "--select") {
-      selectList = value;
-    } else if (arg == "--dump-data") {
-      o.dumpDataDir = std::string(value);
-    } else if (arg == "--gif") {
-      o.gifFile = std::string(value);
-    } else if (arg == "--video") {
-      // Standard output has no extension to tell the format: Matroska streams as it goes.
-      const std::optional<VideoFormat> format =
-          value == "-" ? VideoFormat::Matroska : videoFormatOf(value);
-      if (!format) refuse("--video: " + quoted(value) + " does not end in .mp4, .webm or .mkv");
-      o.videoFile = std::string(value);
-      o.videoFormat = *format;
-    } else if (arg == "--screenshot") {
-      const std::size_t colon = value.find(':');
-      std::uint64_t refresh = 0;
-      if (colon == std::string_view::npos || !parseNumber(value.substr(0, colon), refresh) ||
-          refresh == 0 || colon + 1 == value.size()) {
-        refuse("--screenshot: " + quoted(value) +
-               " is not R:FILE (a refresh number from 1, a colon, a PNG file name)");
-      }
-      o.screenshots.push_back({refresh, std::string(value.substr(colon + 1))});
-    } else if (arg == "--scale") {
-      std::uint64_t n = 0;
-      if (!parseNumber(value, n) || n == 0 || n > MaxScale) {
-        refuse("--scale: " + quoted(value) + " is not a whole number from 1 to " +
-               std::to_string(MaxScale));
-      }
-      o.scale = static_cast<std::size_t>(n);
-    } else if (arg == "--jobs") {
-      std::uint64_t n = 0;
-      if (!parseNumber(value, n) || n == 0 || n > MaxJobs) {
-        refuse("--jobs: " + quoted(value) + " is not a whole number from 1 to " +
-               std::to_string(MaxJobs));
-      }
-      o.jobs = static_cast<std::size_t>(n);
-    } else if (arg == "--aspect") {
-      if (value == "4:3") {
-        o.aspect = picture::Aspect::FourThree;
-      } else if (value == "square") {
-        o.aspect = picture::Aspect::Square;
-      } else {
-        refuse("--aspect: " + quoted(value) + " is neither 4:3 nor square");
-      }
-    } else if (arg == "--look") {
-      if (value == "sharp") {
-        o.look = picture::Look::Sharp;
-      } else if (value == "crt") {
-        o.look = picture::Look::Crt;
-      } else {
-        refuse("--look: " + quoted(value) + " is neither sharp nor crt");
-      }
-    }
+    option->apply(p, args[++i]);
   }
-  if (selectList) {
-    o.select = parseSelection(*selectList);
-    if (!o.pngDir) refuse("--select: only applies to --png");
-  }
+  if (o.select && !o.pngDir) refuse("--select: only applies to --png");
   if (o.help || o.version) return o;
   if (o.dumpDataDir) {
     if (o.recordsAnything() || !o.keys.empty() || o.refreshes || o.scale || o.aspect || o.look ||
-        o.jobs) {
+        o.jobs || p.videoFormat) {
       refuse("--dump-data: writes the built-in data and records nothing; give it alone");
     }
     return o;
   }
+  settleVideoFormat(p);
   if (o.gifFile && o.look == picture::Look::Crt) {
     refuse(
         "--gif: keeps each refresh's own 256 colours, which cannot show --look crt; "
@@ -200,22 +327,40 @@ Options parseOptions(const std::vector<std::string_view>& args) {
                : "--keys: no key in the script ends the run (every key is one of + - Space "
                  "Enter 1 2 3 4); add an exit key such as 300:Esc, or give --refreshes N");
   }
+  // What the run cannot reach is known now.
+  const std::uint64_t length = o.expectedRefreshes().value_or(UINT64_MAX);
+  for (const Screenshot& shot : o.screenshots) {
+    if (shot.refresh > length) {
+      refuse("--screenshot " + std::to_string(shot.refresh) + ":" + printable(shot.path) +
+             ": the run ends after " + std::to_string(length) + " refreshes");
+    }
+  }
+  if (o.select && !o.select->selectsAnyUpTo(length)) {
+    refuse("--select: no refresh of the run is selected; the run has " + std::to_string(length) +
+           " refreshes");
+  }
   return o;
 }
 
 std::optional<std::uint64_t> Options::expectedRefreshes() const {
-  // Keys are read one per main-loop frame, from the first frame whose refresh is at least the
-  // key's; main-loop frame n is refresh 128 + n, and an exit key adds the 64-refresh fade-out.
+  // Keys are read one per main-loop frame, in the order of their refreshes, from the first frame
+  // whose refresh is at least the key's; main-loop frame n is refresh 128 + n, and an exit key
+  // adds the 64-refresh fade-out.
   constexpr std::uint64_t FirstFrameRefresh = 2 * frame::FadeFrames + 1;
+  std::vector<vga::ScheduledKey> typed = keys;
+  std::stable_sort(typed.begin(), typed.end(),
+                   [](const vga::ScheduledKey& a, const vga::ScheduledKey& b) {
+                     return a.afterRefresh < b.afterRefresh;
+                   });
   std::optional<std::uint64_t> end;
   std::uint64_t next = FirstFrameRefresh;
-  for (const vga::ScheduledKey& key : keys) {
+  for (const vga::ScheduledKey& key : typed) {
     const std::uint64_t read = std::max(next, key.afterRefresh);
     if (frame::keyEndsRun(key.code)) {
-      end = read + frame::FadeFrames;
+      end = plus(read, frame::FadeFrames);
       break;
     }
-    next = read + 1;
+    next = plus(read, 1);
   }
   if (refreshes && (!end || *refreshes < *end)) return refreshes;
   return end;
@@ -233,14 +378,16 @@ Options:
                     before the run starts). KEY is one printable character, or
                     Space, Enter, Esc, Tab, Backspace, F1 to F12, Up, Down,
                     Left, Right, Home, End. Example: "65:+ 65:3 300:Esc"
-  --refreshes N     stop after N refreshes if the intro has not ended by then
+  --refreshes N     stop after N refreshes if the intro has not ended by then.
+                    Refresh numbers go up to 42336000, a week of refreshes
   --raw FILE        one record per refresh: 1 byte mode (0x13 or 0x03), then
                     64,000 bytes of video memory (0x13) or the 4,000 bytes of
                     text cells (0x03), then the 768-byte palette shown
   --png DIR         a PNG of every refresh, named by refresh number
-                    (000001.png, ...): indexed 320 x 200 in the 256-colour
-                    mode, 720 x 400 in the text mode. DIR must be new or
-                    empty; its folder must exist
+                    (000001.png, ...; more digits for a run past 999999
+                    refreshes, so that the names sort): indexed 320 x 200
+                    in the 256-colour mode, 720 x 400 in the text mode. DIR
+                    must be new or empty; its folder must exist
   --select LIST     with --png: only these refreshes, e.g. 1,65-70,300
   --screenshot R:FILE  refresh R (counted from 1) as one PNG; may be repeated.
                     R:- writes it to standard output
@@ -256,6 +403,8 @@ Options:
                     in .mp4 or .mkv, VP9 in .webm; written in place to a
                     pipe or device (an .mp4 there is fragmented); "-"
                     writes H.264 in Matroska to standard output
+  --video-format F  mp4, mkv or webm: the container for a --video whose name
+                    has no such suffix (a FIFO, /dev/fd/N, "-")
   --scale N         picture size as a whole multiple of the width, 1 to 12:
                     4 for --gif and --video; 1 for PNGs, which stay the
                     exact pictures (indexed 320 x 200, 720 x 400 for text)
@@ -288,23 +437,30 @@ Options:
 Without --keys the intro never ends by itself: give --refreshes or an exit key.
 
 Outputs are all or nothing. A file is written under a unique temporary name
-beside it (FILE.XXXXXX.part) and renamed over FILE only when the whole run
-succeeded; a link keeps pointing at the file it names. A target that is not a
-regular file (a device, a FIFO, a socket, /dev/stdout) is written in place and
-never replaced; "-" is standard output for --raw, --gif, --video and
---screenshot (the count then goes to standard error), which must not be a
-terminal. --png takes a new or empty folder. On a full disk, a failed encoder
-or a write error, nothing of the run is kept; Ctrl+C, SIGTERM and SIGHUP stop
-the run at the next refresh the same way.
+beside it (FILE.XXXXXX.part); when the whole run succeeded, all files are put
+in place together, each file they replace kept until the last is in place,
+and if one cannot be, every target is put back as it was. A link keeps
+pointing at the file it names. A target that is not a regular file (a device,
+a FIFO, a socket, /dev/stdout) is written in place and never replaced; "-" is
+standard output for --raw, --gif, --video and --screenshot (the count then
+goes to standard error), which must not be a terminal. --png takes a new or
+empty folder. On a full disk, a file too large, a failed encoder or a write
+error, nothing of the run is kept; Ctrl+C, SIGTERM, SIGHUP and every other
+signal that would end the program stop the run at the next refresh the same
+way, or undo it if it is being put in place.
 
 While it runs, a progress line shows on standard error if that is a terminal.
-Prints the number of refreshes written.
+Prints the number of refreshes written, as the last step of putting the files
+in place: if that line cannot be written, the run fails and is undone.
 
-Exit codes: the intro's (0); 1 when an output failed; 2 when the command line
-or a target was refused before the run; 128 + the signal when one stopped it.
+Exit codes: the intro's (0), every output in place; 1 when an output failed
+and 2 when the command line or a target was refused before the run, every
+target as it was; 128 + the signal when one stopped it, every target as it
+was.
 
 Environment: INTRO_RECORD_ENCODER_TIMEOUT, seconds that ffmpeg may take no
-frame (or take to finish) before it counts as hung (default 30).
+frame (or take to finish) before it counts as hung (default 30): digits with
+an optional fraction, from 0.001 to 86400.
 )";
 }
 

@@ -18,6 +18,8 @@ namespace record {
 class RefreshSelection {
  public:
   bool contains(std::uint64_t refresh) const;
+  // Selects a refresh from 1 to `refresh`.
+  bool selectsAnyUpTo(std::uint64_t refresh) const;
   bool empty() const { return ranges_.empty(); }
   void add(std::uint64_t first, std::uint64_t last) { ranges_.emplace_back(first, last); }
 
@@ -39,6 +41,9 @@ enum class VideoFormat : std::uint8_t { Mp4, WebM, Matroska };
 inline constexpr std::size_t DefaultMovingScale = 4;  // GIF and video
 inline constexpr std::size_t MaxScale = 12;
 inline constexpr std::size_t MaxJobs = 256;
+// The latest refresh a run may name: a week of refreshes at 70 a second. A run that long
+// already fills any disk; past it a run practically never ends.
+inline constexpr std::uint64_t MaxRefresh = 7ULL * 24 * 60 * 60 * 70;
 
 struct Options {
   std::vector<vga::ScheduledKey> keys;
@@ -49,7 +54,7 @@ struct Options {
   std::vector<Screenshot> screenshots;
   std::optional<std::string> gifFile;
   std::optional<std::string> videoFile;
-  VideoFormat videoFormat = VideoFormat::Mp4;
+  VideoFormat videoFormat = VideoFormat::Mp4;  // --video-format, else the name's suffix
   std::optional<std::size_t> scale;
   std::optional<picture::Aspect> aspect;
   std::optional<picture::Look> look;
@@ -65,7 +70,8 @@ struct Options {
                                aspect.value_or(picture::Aspect::FourThree));
   }
   // The run's length in refreshes when it is known before the run: the refresh limit, or
-  // where the script's exit key ends the run, whichever comes first.
+  // where the script's exit key ends the run, whichever comes first. Every run that
+  // parseOptions accepts has one.
   std::optional<std::uint64_t> expectedRefreshes() const;
 
   bool recordsAnything() const {

@@ -1,7 +1,8 @@
 #pragma once
 // What intro-record writes: each output sees every refresh as it is shown, then completes
-// under a temporary name, and is renamed only once every output has completed. Outputs throw
-// Failure with a message that names the option, the file and the reason.
+// under a temporary name; its files are put in place by one commit with every other output's,
+// once all have completed. Outputs throw Failure with a message that names the option, the
+// file and the reason.
 
 #include <cstdint>
 
@@ -15,8 +16,6 @@ class Output {
   virtual void refresh(const platform::Refresh& refresh) = 0;
   // The run showed `refreshes` refreshes; completes the output.
   virtual void finish(std::uint64_t /*refreshes*/) {}
-  // Gives the output its final name.
-  virtual void commit() {}
 };
 
 }  // namespace record

@@ -50,11 +50,6 @@ std::optional<int> descriptorName(const std::string& path) {
   return std::nullopt;
 }
 
-std::string parentOf(const std::string& path) {
-  const std::string parent = fs::path(path).parent_path().string();
-  return parent.empty() ? "." : parent;
-}
-
 // The folder a new file would go into must be there and writable.
 void checkFolder(const std::string& label, const std::string& folder) {
   struct stat st {};
@@ -68,11 +63,14 @@ void checkFolder(const std::string& label, const std::string& folder) {
   }
 }
 
-// The canonical form of a path whose folder exists: that folder's real path and the name.
-std::string canonicalFile(const std::string& path) {
-  char real[PATH_MAX];
-  if (::realpath(parentOf(path).c_str(), real) == nullptr) return path;
-  return (fs::path(real) / fs::path(path).filename()).string();
+FileId idOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino};
+}
+
+std::optional<FileId> folderOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(parentOf(path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return idOf(st);
 }
 
 ResolvedPath resolve(const std::string& label, const std::string& given) {
@@ -87,22 +85,19 @@ ResolvedPath resolve(const std::string& label, const std::string& given) {
       r.descriptor = *n;
       r.exists = true;
       r.mode = st.st_mode;
-      r.device = st.st_dev;
-      r.inode = st.st_ino;
+      r.file = idOf(st);
       return r;
     }
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-      if (errno != ENOENT) refuse(label + ": " + reason(errno));
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) refuse(label + ": " + reason(errno));
+    if (!exists || !S_ISLNK(st.st_mode)) {
       r.path = path;
-      return r;
-    }
-    if (!S_ISLNK(st.st_mode)) {
-      r.path = path;
-      r.exists = true;
-      r.mode = st.st_mode;
-      r.device = st.st_dev;
-      r.inode = st.st_ino;
+      r.exists = exists;
+      r.mode = exists ? st.st_mode : 0;
+      r.file = exists ? idOf(st) : FileId{};
+      r.folder = folderOf(path);
+      r.name = fs::path(path).filename().string();
       return r;
     }
     std::vector<char> link(PATH_MAX);
@@ -112,16 +107,6 @@ ResolvedPath resolve(const std::string& label, const std::string& given) {
     path = target.front() == '/' ? target : (fs::path(parentOf(path)) / target).string();
   }
   refuse(label + ": " + reason(ELOOP));
-}
-
-// A unique file created exclusively in `folder`, named after `name`; -1 with errno.
-int createUnique(const std::string& folder, const std::string& name, std::string& created) {
-  // Leaves room for the suffix within the longest name a folder takes.
-  std::string stem = name.substr(0, std::min<std::size_t>(name.size(), 200));
-  std::string pattern = (fs::path(folder) / (stem + ".XXXXXX.part")).string();
-  const int fd = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
-  if (fd >= 0) created = pattern;
-  return fd;
 }
 
 int connectSocket(const std::string& path) {
@@ -143,12 +128,21 @@ int connectSocket(const std::string& path) {
   return fd;
 }
 
-void syncFolder(const std::string& folder) {
-  const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir) ::fsync(dir.get());
+}  // namespace
+
+std::string parentOf(const std::string& path) {
+  const std::string parent = fs::path(path).parent_path().string();
+  return parent.empty() ? "." : parent;
 }
 
-}  // namespace
+int createUnique(const std::string& folder, const std::string& name, std::string& created) {
+  // Leaves room for the suffix within the longest name a folder takes.
+  std::string stem = name.substr(0, std::min<std::size_t>(name.size(), 200));
+  std::string pattern = (fs::path(folder) / (stem + ".XXXXXX.part")).string();
+  const int fd = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
+  if (fd >= 0) created = pattern;
+  return fd;
+}
 
 OutputFile::OutputFile(std::string option, std::string path, bool standardOutput)
     : option_(std::move(option)), path_(std::move(path)) {
@@ -165,15 +159,14 @@ OutputFile::OutputFile(std::string option, std::string path, bool standardOutput
     inPlace_ = target_.descriptor.has_value() || !S_ISREG(target_.mode);
     if (inPlace_) return;
   }
-  const std::string name = fs::path(target_.path).filename().string();
+  const std::string& name = target_.name;
   if (name.empty() || name == "." || name == "..") refuse(label() + ": is not a file name");
   checkFolder(label(), parentOf(target_.path));
-  target_.path = canonicalFile(target_.path);
 }
 
 OutputFile::~OutputFile() {
   fd_.reset();
-  if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
 std::string OutputFile::label() const {
@@ -182,9 +175,8 @@ std::string OutputFile::label() const {
 
 bool OutputFile::isStandardOutput() const {
   struct stat out {};
-  return target_.descriptor == 1 ||
-         (target_.exists && ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == target_.device &&
-          out.st_ino == target_.inode && !S_ISREG(target_.mode));
+  return target_.descriptor == 1 || (target_.exists && ::fstat(STDOUT_FILENO, &out) == 0 &&
+                                     idOf(out) == target_.file && !S_ISREG(target_.mode));
 }
 
 bool OutputFile::seekable() const {
@@ -195,13 +187,10 @@ bool OutputFile::seekable() const {
 bool OutputFile::sameFileAs(const OutputFile& other) const {
   const ResolvedPath& a = target_;
   const ResolvedPath& b = other.target_;
-  if (a.exists && b.exists && a.device == b.device && a.inode == b.inode) return true;
-  if (a.descriptor || b.descriptor) return false;
-  return a.path == b.path || a.path + ".part" == b.path || b.path + ".part" == a.path;
-}
-
-bool OutputFile::isInside(const std::string& folder) const {
-  return !target_.descriptor && (parentOf(target_.path) == folder || target_.path == folder);
+  if (a.exists && b.exists && a.file == b.file) return true;
+  // Files still to come are one where they would have one name in one folder.
+  if (!a.folder || !b.folder || *a.folder != *b.folder) return false;
+  return a.name == b.name || a.name + ".part" == b.name || b.name + ".part" == a.name;
 }
 
 void OutputFile::openInPlace(bool nonblocking) {
@@ -211,6 +200,11 @@ void OutputFile::openInPlace(bool nonblocking) {
   // file never waits that way.
   const bool mayWait = !S_ISREG(target_.mode) && !S_ISBLK(target_.mode);
   if (target_.descriptor) {
+    const int mode = ::fcntl(*target_.descriptor, F_GETFL);
+    if (mode < 0 || (mode & O_ACCMODE) == O_RDONLY) {
+      refuse(label() + ": descriptor " + std::to_string(*target_.descriptor) +
+             " is not open for writing");
+    }
     // A pipe or device reopened gets a description of its own, which may then be made
     // nonblocking without touching the one the shell shares. A socket cannot be reopened: its
     // sends do not wait instead. A regular file keeps the shell's offset.
@@ -289,11 +283,10 @@ void OutputFile::finish() {
   if (fd_.close() != 0 && errno != EINTR) failed(errno);
 }
 
-void OutputFile::commit() {
-  if (inPlace_ || committed_ || temporary_.empty()) return;
-  if (::rename(temporary_.c_str(), target_.path.c_str()) != 0) failed(errno);
-  committed_ = true;
-  syncFolder(parentOf(target_.path));
+void OutputFile::stage(Commit& commit) {
+  if (inPlace_ || temporary_.empty()) return;
+  commit.add(temporary_, target_.path, label());
+  temporary_.clear();
 }
 
 OutputFolder::OutputFolder(std::string option, std::string path, bool mustBeEmpty)
@@ -306,8 +299,7 @@ OutputFolder::OutputFolder(std::string option, std::string path, bool mustBeEmpt
     if (::access(path_.c_str(), W_OK | X_OK) != 0) {
       refuse(label + ": the folder cannot be written: " + reason(errno));
     }
-    char real[PATH_MAX];
-    resolved_ = ::realpath(path_.c_str(), real) != nullptr ? real : path_;
+    id_ = idOf(st);
     if (mustBeEmpty) {
       std::error_code ec;
       for (const fs::directory_entry& entry : fs::directory_iterator(path_, ec)) {
@@ -323,31 +315,58 @@ OutputFolder::OutputFolder(std::string option, std::string path, bool mustBeEmpt
   std::string trimmed = path_;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
   checkFolder(label, parentOf(trimmed));
-  resolved_ = canonicalFile(trimmed);
+  parent_ = folderOf(trimmed);
+  name_ = fs::path(trimmed).filename().string();
 }
 
 OutputFolder::~OutputFolder() {
-  if (committed_) return;
   for (const Pending& file : pending_) ::unlink(file.temporary.c_str());
-  if (made_) ::rmdir(resolved_.c_str());
+  // Only an empty folder goes: one whose run was undone.
+  if (made_) ::rmdir(path_.c_str());
+}
+
+std::string OutputFolder::label(const std::string& name) const {
+  return option_ + " " + printable((fs::path(path_) / name).string());
+}
+
+void OutputFolder::refuseUnreplaceable(std::span<const std::string_view> names) const {
+  if (!id_) return;
+  for (const std::string_view name : names) {
+    const std::string file = (fs::path(path_) / name).string();
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      refuse(label(std::string(name)) + ": " + reason(errno));
+    }
+    if (S_ISDIR(st.st_mode)) refuse(label(std::string(name)) + ": is a folder");
+    if (!S_ISREG(st.st_mode)) refuse(label(std::string(name)) + ": is not a regular file");
+  }
+}
+
+bool OutputFolder::holds(const OutputFile& file) const {
+  return id_ && file.target().folder == id_;
+}
+
+bool OutputFolder::isAt(const OutputFile& file) const {
+  return parent_ && file.target().folder == parent_ && file.target().name == name_;
 }
 
 void OutputFolder::open() {
   struct stat st {};
-  if (::stat(resolved_.c_str(), &st) == 0) return;
-  if (::mkdir(resolved_.c_str(), 0777) != 0) {
+  if (::stat(path_.c_str(), &st) == 0) return;
+  if (::mkdir(path_.c_str(), 0777) != 0) {
     refuse(option_ + " " + printable(path_) + ": " + reason(errno));
   }
   made_ = true;
 }
 
 void OutputFolder::add(const std::string& name, std::span<const std::uint8_t> bytes) {
-  const std::string label = option_ + " " + printable((fs::path(path_) / name).string());
+  const std::string fileLabel = label(name);
   std::string temporary;
-  UniqueFd fd(createUnique(resolved_, name, temporary));
-  if (!fd) fail(label + ": " + reason(errno));
+  UniqueFd fd(createUnique(path_, name, temporary));
+  if (!fd) fail(fileLabel + ": " + reason(errno));
   ::fchmod(fd.get(), newFileMode());
-  const std::string final = (fs::path(resolved_) / name).string();
+  const std::string final = (fs::path(path_) / name).string();
   int error = writeAll(fd.get(), bytes.data(), bytes.size(), nullptr);
   // As for a single file: only one that replaces an older file is brought to the disk first.
   if (error == 0 && ::access(final.c_str(), F_OK) == 0 && ::fdatasync(fd.get()) != 0) error = errno;
@@ -355,23 +374,14 @@ void OutputFolder::add(const std::string& name, std::span<const std::uint8_t> by
   if (error != 0) {
     fd.reset();
     ::unlink(temporary.c_str());
-    fail(label + ": " + reason(error));
+    fail(fileLabel + ": " + reason(error));
   }
-  pending_.push_back({temporary, final});
+  pending_.push_back({temporary, final, fileLabel});
 }
 
-void OutputFolder::commit() {
-  if (committed_) return;
-  for (std::size_t i = 0; i < pending_.size(); ++i) {
-    if (::rename(pending_[i].temporary.c_str(), pending_[i].final.c_str()) != 0) {
-      const int error = errno;
-      // Takes back what this commit renamed, so that the folder never holds half a run.
-      for (std::size_t j = 0; j < i; ++j) ::unlink(pending_[j].final.c_str());
-      fail(option_ + " " + printable(pending_[i].final) + ": " + reason(error));
-    }
-  }
-  committed_ = true;
-  syncFolder(resolved_);
+void OutputFolder::stage(Commit& commit) {
+  for (const Pending& file : pending_) commit.add(file.temporary, file.final, file.label);
+  pending_.clear();
 }
 
 void refuseAliases(const std::vector<const OutputFile*>& files, const OutputFolder* folder) {
@@ -381,8 +391,12 @@ void refuseAliases(const std::vector<const OutputFile*>& files, const OutputFold
         refuse(files[i]->label() + ": names the same file as " + files[j]->label());
       }
     }
-    if (folder != nullptr && files[i]->isInside(folder->resolved())) {
+    if (folder != nullptr && folder->holds(*files[i])) {
       refuse(files[i]->label() + ": is inside the " + folder->option() + " folder " +
+             printable(folder->path()));
+    }
+    if (folder != nullptr && folder->isAt(*files[i])) {
+      refuse(files[i]->label() + ": is the " + folder->option() + " folder " +
              printable(folder->path()));
     }
   }

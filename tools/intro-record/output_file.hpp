@@ -11,23 +11,37 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "commit.hpp"
 #include "unique_fd.hpp"
 
 namespace record {
 
 class SignalWatch;
 
-// What a path stands for, with links followed.
+// What a path stands for, with links followed, and told apart from other paths by identity
+// rather than by its text, which bind mounts, hard links and working folders too deep for any
+// path to name all defeat.
 struct ResolvedPath {
   std::string path;               // the file itself, after every link
   std::optional<int> descriptor;  // /dev/stdout, /dev/fd/N and the like: descriptor N
   bool exists = false;
-  mode_t mode = 0;  // when it exists
-  dev_t device = 0;
-  ino_t inode = 0;
+  mode_t mode = 0;               // when it exists
+  FileId file;                   // when it exists
+  std::optional<FileId> folder;  // the folder it is or would be in, unless a descriptor
+  std::string name;              // its name in that folder
 };
+
+// The folder part of a path: "." for a bare name.
+std::string parentOf(const std::string& path);
+
+// A unique file created exclusively in `folder`, named after `name` (NAME.XXXXXX.part); its
+// descriptor, or -1 with errno.
+int createUnique(const std::string& folder, const std::string& name, std::string& created);
+
+class OutputFolder;
 
 class OutputFile {
  public:
@@ -37,7 +51,7 @@ class OutputFile {
   OutputFile(std::string option, std::string path, bool standardOutput);
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  // Removes the temporary file unless it was committed.
+  // Removes the temporary file unless a commit has taken it over.
   ~OutputFile();
 
   const std::string& option() const { return option_; }
@@ -49,10 +63,8 @@ class OutputFile {
   // Seekable: a regular file, written under a temporary name or in place.
   bool seekable() const;
 
-  // The same file as `other`, directly, through a link, or as X and X.part.
+  // The same file as `other`, by any of its names, or as X and X.part.
   bool sameFileAs(const OutputFile& other) const;
-  // Inside `folder` (a resolved folder path).
-  bool isInside(const std::string& folder) const;
   const ResolvedPath& target() const { return target_; }
 
   // Opens the target in place (a FIFO waits here for its reader). A FIFO is made nonblocking
@@ -70,8 +82,8 @@ class OutputFile {
   void flush();
   // Flushes, brings a regular file to the disk and closes it.
   void finish();
-  // Gives the temporary file the target's name.
-  void commit();
+  // Hands the complete temporary file to the commit that gives it the target's name.
+  void stage(Commit& commit);
   // Throws Failure for a write that failed with errno `error`.
   [[noreturn]] void failed(int error) const;
 
@@ -86,8 +98,7 @@ class OutputFile {
   bool sharedSocket_ = false;  // a descriptor shared with others: sent to without waiting
   SignalWatch* signals_ = nullptr;
   UniqueFd fd_;
-  std::string temporary_;
-  bool committed_ = false;
+  std::string temporary_;  // until it is staged
   std::vector<std::uint8_t> buffer_;
 };
 
@@ -105,31 +116,43 @@ class OutputFolder {
 
   const std::string& option() const { return option_; }
   const std::string& path() const { return path_; }
-  // The folder's path after links (or where it will be made).
-  const std::string& resolved() const { return resolved_; }
+  // "--png frames/000001.png", as messages name a file of the folder.
+  std::string label(const std::string& name) const;
+
+  // Refuses (exit 2) a file of these names that the folder holds and that is no regular file,
+  // which a file of the run could only destroy.
+  void refuseUnreplaceable(std::span<const std::string_view> names) const;
+  // Holds `file`, or would hold it once made.
+  bool holds(const OutputFile& file) const;
+  // Is where `file` names, a folder still to be made.
+  bool isAt(const OutputFile& file) const;
 
   // Makes the folder when it is missing. Refuses on failure.
   void open();
   // Writes a complete file under a temporary name. Throws Failure.
   void add(const std::string& name, std::span<const std::uint8_t> bytes);
   std::size_t files() const { return pending_.size(); }
-  void commit();
+  // Hands every complete file to the commit that gives them their names.
+  void stage(Commit& commit);
 
  private:
   struct Pending {
     std::string temporary;
     std::string final;
+    std::string label;
   };
 
   std::string option_;
   std::string path_;
-  std::string resolved_;
+  std::optional<FileId> id_;      // when it exists
+  std::optional<FileId> parent_;  // when it is still to be made: the folder it goes into
+  std::string name_;              // and its name there
   bool made_ = false;
-  bool committed_ = false;
   std::vector<Pending> pending_;
 };
 
-// Refuses (exit 2) two outputs that name one file and files inside the --png folder.
+// Refuses (exit 2) two outputs that name one file, and a file inside the --png folder or where
+// it will be.
 void refuseAliases(const std::vector<const OutputFile*>& files, const OutputFolder* folder);
 
 }  // namespace record

@@ -1,9 +1,15 @@
 #include "recorder.hpp"
 
+#include <unistd.h>
+
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "commit.hpp"
+#include "descriptor_io.hpp"
 #include "display/headless/headless_display.hpp"
 #include "dump_data.hpp"
 #include "failure.hpp"
@@ -36,6 +42,13 @@ struct Targets {
     for (const auto& shot : screenshots) all.push_back(shot.get());
     return all;
   }
+  void stage(Commit& commit) const {
+    if (raw) raw->stage(commit);
+    if (pngs) pngs->stage(commit);
+    for (const auto& shot : screenshots) shot->stage(commit);
+    if (gif) gif->stage(commit);
+    if (video) video->stage(commit);
+  }
 };
 
 Targets planTargets(const Options& options) {
@@ -67,6 +80,35 @@ int interrupted(std::ostream& errors, int signal) {
   return interruptedExit(signal);
 }
 
+// The closing line, the last step that may still undo the commit.
+void writeClosingLine(const RecordStreams& streams, bool toErrors, const std::string& line,
+                      SignalWatch& signals) {
+  const std::string name = toErrors ? "standard error" : "standard output";
+  if (streams.descriptors) {
+    if (const int error = writeShared(toErrors ? STDERR_FILENO : STDOUT_FILENO, line, &signals)) {
+      fail(name + ": " + reason(error));
+    }
+    return;
+  }
+  std::ostream& stream = toErrors ? streams.errors : streams.out;
+  stream << line << std::flush;
+  if (!stream) fail(name + ": the line could not be written");
+}
+
+// Puts the complete files in place together, then says so; a failure or a signal before the
+// line is out undoes it all, and once it is out nothing does.
+void commitRun(const std::function<void(Commit&)>& stage, const RecordStreams& streams,
+               bool toErrors, const std::string& line, SignalWatch& signals) {
+  signals.check();
+  Commit commit;
+  stage(commit);
+  commit.apply();
+  commit.sync();
+  signals.check();
+  writeClosingLine(streams, toErrors, line, signals);
+  commit.seal();
+}
+
 int runRecording(const Options& options, RecordStreams streams, std::optional<SignalWatch>& watch) {
   std::string ffmpeg;
   if (options.videoFile) {
@@ -96,7 +138,9 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
   std::vector<std::unique_ptr<Output>> outputs;
   if (targets.raw) outputs.push_back(std::make_unique<RawOutput>(*targets.raw));
   if (targets.pngs) {
-    outputs.push_back(std::make_unique<PngDirOutput>(*targets.pngs, options.select, pngLook, pool));
+    outputs.push_back(
+        std::make_unique<PngDirOutput>(*targets.pngs, options.select, pngLook, pool,
+                                       pngNameDigits(options.expectedRefreshes().value_or(0))));
   }
   for (std::size_t i = 0; i < options.screenshots.size(); ++i) {
     outputs.push_back(std::make_unique<ScreenshotOutput>(*targets.screenshots[i],
@@ -139,13 +183,12 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
     written = display.refreshCount();
     progress.finish();
     for (const auto& output : outputs) output->finish(written);
-    signals.check();
   } catch (...) {
     progress.finish();
     throw;
   }
-  for (const auto& output : outputs) output->commit();
-  (countToErrors ? streams.errors : streams.out) << written << " refreshes written\n";
+  commitRun([&](Commit& commit) { targets.stage(commit); }, streams, countToErrors,
+            std::to_string(written) + " refreshes written\n", signals);
   return exitCode;
 }
 
@@ -153,8 +196,7 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
 
 // The signal watch outlives every file of the run, so a second Ctrl+C cannot cut the clean-up
 // short.
-int record(const Options& options, RecordStreams streams) {
-  std::optional<SignalWatch> signals;
+int record(const Options& options, RecordStreams streams, std::optional<SignalWatch>& signals) {
   try {
     return runRecording(options, streams, signals);
   } catch (const Failure& failure) {
@@ -165,14 +207,21 @@ int record(const Options& options, RecordStreams streams) {
   }
 }
 
-int dumpDataFolder(const std::string& folder, RecordStreams streams) {
+int record(const Options& options, RecordStreams streams) {
   std::optional<SignalWatch> signals;
+  return record(options, streams, signals);
+}
+
+int dumpDataFolder(const std::string& folder, RecordStreams streams,
+                   std::optional<SignalWatch>& signals) {
   try {
     OutputFolder target("--dump-data", folder, false);
+    target.refuseUnreplaceable(dumpDataNames());
+    SignalWatch& watch = signals.emplace();
     target.open();
-    dumpData(target, signals.emplace());
-    target.commit();
-    streams.out << "built-in data written to " << printable(folder) << '\n';
+    dumpData(target, watch);
+    commitRun([&](Commit& commit) { target.stage(commit); }, streams, false,
+              "built-in data written to " + printable(folder) + "\n", watch);
     return 0;
   } catch (const Failure& failure) {
     streams.errors << "intro-record: " << failure.what() << '\n';

@@ -7,10 +7,33 @@
 #include "failure.hpp"
 
 namespace record {
+namespace {
+
+// Every signal whose default ends the program, but those of its own faults.
+sigset_t requestsToEnd() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU,
+                           SIGVTALRM, SIGPROF, SIGIO}) {
+    sigaddset(&set, signal);
+  }
+#ifdef SIGSTKFLT
+  sigaddset(&set, SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  sigaddset(&set, SIGPWR);
+#endif
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+  return set;
+}
+
+}  // namespace
 
 SignalWatch::SignalWatch() {
+  const sigset_t all = requestsToEnd();
   sigemptyset(&watched_);
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&all, signal) != 1) continue;
     struct sigaction current {};
     if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     sigaddset(&watched_, signal);
@@ -24,7 +47,7 @@ SignalWatch::SignalWatch() {
 }
 
 SignalWatch::~SignalWatch() {
-  ::sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  if (!holdUntilExit_) ::sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 void SignalWatch::check() {

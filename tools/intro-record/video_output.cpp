@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "descriptor_io.hpp"
 #include "failure.hpp"
@@ -14,6 +18,9 @@
 
 namespace record {
 namespace {
+
+// Enough for the reasons an encoder gives, bounded whatever it writes.
+constexpr std::size_t LogKept = 4096;
 
 std::string inSeconds(std::chrono::milliseconds time) {
   char text[32];
@@ -33,8 +40,13 @@ std::optional<std::string> findProgram(const std::string& program) {
     if (colon == std::string::npos) colon = dirs.size();
     const std::string dir = dirs.substr(start, colon - start);
     if (!dir.empty()) {
+      // A folder of that name is searchable, not runnable: the search goes on past it.
       const std::string candidate = dir + "/" + program;
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+      struct stat st {};
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+          ::access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
     }
     start = colon + 1;
   }
@@ -77,10 +89,16 @@ std::chrono::milliseconds encoderTimeLimit() {
   constexpr std::chrono::milliseconds Default{30'000};
   const char* text = std::getenv("INTRO_RECORD_ENCODER_TIMEOUT");
   if (text == nullptr || *text == '\0') return Default;
-  char* end = nullptr;
-  const double seconds = std::strtod(text, &end);
+  const std::string_view value(text);
+  // Digits and a fraction, as the command line's numbers: no sign, exponent, hex or blanks.
+  const bool plain = std::all_of(value.begin(), value.end(),
+                                 [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+  double seconds = 0;
+  const auto [end, error] =
+      std::from_chars(value.data(), value.data() + value.size(), seconds, std::chars_format::fixed);
   // A mistyped limit must not quietly become the default, nor "0" or "inf" a run that hangs.
-  if (*end != '\0' || !(seconds >= 0.001) || seconds > 86'400) {
+  if (!plain || error != std::errc{} || end != value.data() + value.size() || !(seconds >= 0.001) ||
+      seconds > 86'400) {
     refuse("INTRO_RECORD_ENCODER_TIMEOUT: " + quoted(text) +
            " is not a number of seconds from 0.001 to 86400");
   }
@@ -95,11 +113,11 @@ VideoOutput::VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoForma
       pool_(pool),
       size_(size),
       limit_(encoderTimeLimit()),
-      log_(std::tmpfile(), std::fclose) {
+      log_(LogKept) {
   // Four bands of rows keep the crt look ahead of the encoder.
   if (look == picture::Look::Crt) crt_.emplace(size, picture::CrtParameters{}, 4);
   int fds[2];
-  if (!log_ || ::pipe2(fds, O_CLOEXEC) != 0) refuse(file_.label() + ": " + reason(errno));
+  if (::pipe2(fds, O_CLOEXEC) != 0) refuse(file_.label() + ": " + reason(errno));
   const UniqueFd readEnd(fds[0]);
   pipe_.reset(fds[1]);
   // A frame is megabytes: a larger pipe lets each one go across in a few writes.
@@ -109,32 +127,34 @@ VideoOutput::VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoForma
   const bool inPlace = file_.inPlace();
   const std::vector<std::string> args =
       ffmpegArguments(format, size, inPlace ? "pipe:1" : file_.temporaryPath(), inPlace);
-  encoder_.emplace(ffmpeg, args,
-                   ChildProcess::Streams{readEnd.get(), inPlace ? file_.fd() : null.get(),
-                                         ::fileno(log_.get())});
+  encoder_.emplace(
+      ffmpeg, args,
+      ChildProcess::Streams{readEnd.get(), inPlace ? file_.fd() : null.get(), log_.writeEnd()});
+  log_.closeWriteEnd();
 }
 
-std::string VideoOutput::encoderMessage() const {
-  std::string text;
-  std::rewind(log_.get());
-  char buffer[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(buffer, 1, sizeof buffer, log_.get())) > 0) text.append(buffer, n);
+std::string VideoOutput::encoderMessage() {
+  std::string text = log_.text();
   // Its last line says why; one line of ours holds it.
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   const std::size_t newline = text.find_last_of('\n');
+  const bool whole = newline != std::string::npos || !log_.cut();
   if (newline != std::string::npos) text.erase(0, newline + 1);
-  return printable(text);
+  return (whole ? "" : "...") + printable(text);
 }
 
-void VideoOutput::encoderStopped(const std::string& what) {
+void VideoOutput::encoderStopped() {
   pipe_.reset();
   const std::optional<int> code = encoder_->wait(limit_, &signals_);
-  if (!code) encoder_->stop();
+  if (!code) {
+    encoder_->stop();
+    const std::string message = encoderMessage();
+    fail(file_.label() + ": ffmpeg stopped reading before the last frame and did not end within " +
+         inSeconds(limit_) + "; it was stopped" + (message.empty() ? "" : ": " + message));
+  }
   const std::string message = encoderMessage();
-  fail(file_.label() + ": ffmpeg " + what +
-       (message.empty() ? (code ? " (exit code " + std::to_string(*code) + ")" : "")
-                        : ": " + message));
+  fail(file_.label() + ": ffmpeg ended before the last frame" +
+       (message.empty() ? " (exit code " + std::to_string(*code) + ")" : ": " + message));
 }
 
 VideoOutput::Frame VideoOutput::spareFrame() {
@@ -176,7 +196,7 @@ void VideoOutput::writeQueued() {
     encoder_->stop();
     fail(file_.label() + ": ffmpeg took no frame for " + inSeconds(limit_) + " and was stopped");
   }
-  if (error != 0) encoderStopped("ended before the last frame");
+  if (error != 0) encoderStopped();
   spare_.push_back(std::move(frame));
 }
 

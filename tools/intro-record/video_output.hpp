@@ -4,7 +4,6 @@
 // ffmpeg as one argument.
 
 #include <chrono>
-#include <cstdio>
 #include <deque>
 #include <future>
 #include <memory>
@@ -18,6 +17,7 @@
 #include "output_file.hpp"
 #include "picture/crt_look.hpp"
 #include "picture/refresh_image.hpp"
+#include "tail_log.hpp"
 #include "unique_fd.hpp"
 #include "worker_pool.hpp"
 
@@ -33,7 +33,8 @@ std::vector<std::string> ffmpegArguments(VideoFormat format, picture::ImageSize 
 
 // How long the encoder may take no frame, or take to finish after the last one, before it
 // counts as hung: INTRO_RECORD_ENCODER_TIMEOUT seconds if set, else 30. Refuses (exit 2) a
-// value that is no such number.
+// value that is no such number: plain decimal digits with an optional fraction, from 0.001 to
+// 86400, and nothing around them.
 std::chrono::milliseconds encoderTimeLimit();
 
 class VideoOutput final : public Output {
@@ -47,12 +48,11 @@ class VideoOutput final : public Output {
 
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
-  void commit() override { file_.commit(); }
 
  private:
-  // Why the encoder stopped early, after it has been waited for.
-  [[noreturn]] void encoderStopped(const std::string& what);
-  std::string encoderMessage() const;
+  // Why the encoder took no more frames, once it has ended or been stopped.
+  [[noreturn]] void encoderStopped();
+  std::string encoderMessage();
   // What a job draws with and into; its storage goes from one frame to a later one.
   struct Frame {
     picture::RgbImage picture;      // the refresh drawn, or the crt look's picture
@@ -67,7 +67,7 @@ class VideoOutput final : public Output {
   WorkerPool& pool_;
   picture::ImageSize size_;
   std::chrono::milliseconds limit_;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> log_;  // ffmpeg's standard error
+  TailLog log_;  // ffmpeg's standard error
   UniqueFd pipe_;
   std::optional<ChildProcess> encoder_;
   std::deque<std::future<Frame>> queue_;
