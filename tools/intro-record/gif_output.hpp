@@ -15,23 +15,17 @@
 #include "output.hpp"
 #include "output_file.hpp"
 #include "picture/image_scale.hpp"
+#include "vga/refresh_clock.hpp"
 #include "worker_pool.hpp"
 
 struct GifFileType;
 
 namespace record {
 
-inline constexpr std::uint64_t RefreshesPerSecond = 70;
-
 // Time after `refreshes` refreshes in hundredths of a second, rounded to the nearest.
 constexpr std::uint64_t gifTime(std::uint64_t refreshes) {
-  return (refreshes * 100 + RefreshesPerSecond / 2) / RefreshesPerSecond;
-}
-
-// GIF pictures of a run of `refreshes` refreshes: every second one, an odd last refresh
-// joining the picture before it.
-constexpr std::uint64_t gifFrameCount(std::uint64_t refreshes) {
-  return refreshes < 2 ? refreshes : refreshes / 2;
+  constexpr auto PerSecond = static_cast<std::uint64_t>(vga::RefreshesPerSecond);
+  return (refreshes * 100 + PerSecond / 2) / PerSecond;
 }
 
 class GifOutput final : public Output {

@@ -179,11 +179,6 @@ bool OutputFile::isStandardOutput() const {
                                      idOf(out) == target_.file && !S_ISREG(target_.mode));
 }
 
-bool OutputFile::seekable() const {
-  if (!inPlace_) return true;
-  return S_ISREG(target_.mode) || S_ISBLK(target_.mode);
-}
-
 bool OutputFile::sameFileAs(const OutputFile& other) const {
   const ResolvedPath& a = target_;
   const ResolvedPath& b = other.target_;

@@ -60,8 +60,6 @@ class OutputFile {
   std::string label() const;
   bool inPlace() const { return inPlace_; }
   bool isStandardOutput() const;
-  // Seekable: a regular file, written under a temporary name or in place.
-  bool seekable() const;
 
   // The same file as `other`, by any of its names, or as X and X.part.
   bool sameFileAs(const OutputFile& other) const;
