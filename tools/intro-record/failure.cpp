@@ -89,4 +89,13 @@ std::string reason(int error) {
   return std::strerror(error);
 }
 
+int reportFailures(std::ostream& errors, const std::function<int()>& step) {
+  try {
+    return step();
+  } catch (const Failure& failure) {
+    errors << "intro-record: " << failure.what() << '\n';
+    return failure.exitCode();
+  }
+}
+
 }  // namespace record

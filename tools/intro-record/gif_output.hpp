@@ -68,8 +68,9 @@ class GifOutput final : public Output {
   void write(const Picture& picture, std::uint64_t end);
   // Writes the oldest queued picture: its delay, then its image.
   void writeQueued();
-  // Throws what the file's writer threw, or a Failure naming the step.
-  [[noreturn]] void fail(const std::string& what) const;
+  // A giflib call for `step` failed: throws what the file's writer threw, or a Failure naming
+  // the step and giflib's reason.
+  [[noreturn]] void giflibFailed(const std::string& step) const;
   static int writeBytes(GifFileType* gif, const unsigned char* data, int length);
 
   OutputFile& file_;

@@ -75,11 +75,6 @@ PngLook pngLookOf(const Options& options) {
           options.look.value_or(picture::Look::Sharp)};
 }
 
-int interrupted(std::ostream& errors, int signal) {
-  errors << "intro-record: interrupted: nothing written\n";
-  return interruptedExit(signal);
-}
-
 // The closing line, the last step that may still undo the commit.
 void writeClosingLine(const RecordStreams& streams, bool toErrors, const std::string& line,
                       SignalWatch& signals) {
@@ -197,14 +192,7 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
 // The signal watch outlives every file of the run, so a second Ctrl+C cannot cut the clean-up
 // short.
 int record(const Options& options, RecordStreams streams, std::optional<SignalWatch>& signals) {
-  try {
-    return runRecording(options, streams, signals);
-  } catch (const Failure& failure) {
-    streams.errors << "intro-record: " << failure.what() << '\n';
-    return failure.exitCode();
-  } catch (const Interrupted& stop) {
-    return interrupted(streams.errors, stop.signal);
-  }
+  return reportFailures(streams.errors, [&] { return runRecording(options, streams, signals); });
 }
 
 int record(const Options& options, RecordStreams streams) {
@@ -214,7 +202,7 @@ int record(const Options& options, RecordStreams streams) {
 
 int dumpDataFolder(const std::string& folder, RecordStreams streams,
                    std::optional<SignalWatch>& signals) {
-  try {
+  return reportFailures(streams.errors, [&] {
     OutputFolder target("--dump-data", folder, false);
     target.refuseUnreplaceable(dumpDataNames());
     SignalWatch& watch = signals.emplace();
@@ -223,12 +211,7 @@ int dumpDataFolder(const std::string& folder, RecordStreams streams,
     commitRun([&](Commit& commit) { target.stage(commit); }, streams, false,
               "built-in data written to " + printable(folder) + "\n", watch);
     return 0;
-  } catch (const Failure& failure) {
-    streams.errors << "intro-record: " << failure.what() << '\n';
-    return failure.exitCode();
-  } catch (const Interrupted& stop) {
-    return interrupted(streams.errors, stop.signal);
-  }
+  });
 }
 
 }  // namespace record
