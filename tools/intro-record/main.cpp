@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
       return writeStandardOutput("intro-record " + std::string(intro_version::Version) + "\n");
     }
     const record::RecordStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, true};
-    return options.dumpDataDir ? record::dumpDataFolder(*options.dumpDataDir, streams, signals)
+    return options.dumpDataDir ? record::dumpDataFolder(options, streams, signals)
                                : record::record(options, streams, signals);
   });
   // The outcome is decided and its files are in place or gone: a signal that comes now must not

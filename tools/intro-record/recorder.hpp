@@ -32,8 +32,9 @@ int record(const Options& options, RecordStreams streams, std::optional<SignalWa
 // The same with a watch of its own, for the length of the run.
 int record(const Options& options, RecordStreams streams);
 
-// Writes the built-in data into the folder, all or nothing; the exit code, as record's.
-int dumpDataFolder(const std::string& folder, RecordStreams streams,
+// Writes the built-in data, or the pack's, into the --dump-data folder, all or nothing; the
+// exit code, as record's.
+int dumpDataFolder(const Options& options, RecordStreams streams,
                    std::optional<SignalWatch>& signals);
 
 }  // namespace record
