@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "resources/resource_block.hpp"
+#include "source_text.hpp"
 
 namespace packer {
 namespace {
@@ -27,26 +28,6 @@ std::string_view trim(std::string_view s) {
   s = trimRight(s);
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   return s;
-}
-
-// One byte of the source as it can stand in a message: control and non-ASCII bytes as \xNN.
-std::string shown(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte >= 0x20 && byte < 0x7F) return std::string(1, c);
-  char escaped[8];
-  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-  return escaped;
-}
-
-// Source text in a message: quoted, its bytes shown, long text cut.
-std::string quoted(std::string_view text) {
-  constexpr std::size_t Longest = 40;
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size() && i < Longest; ++i) {
-    out += text[i] == '"' || text[i] == '\\' ? "\\" + std::string(1, text[i]) : shown(text[i]);
-  }
-  if (text.size() > Longest) out += "...";
-  return out + "\"";
 }
 
 bool allDigits(std::string_view text) {
