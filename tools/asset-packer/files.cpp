@@ -49,7 +49,8 @@ std::string linkTarget(const std::string& path) {
     }
     const std::string to(link.data(), static_cast<std::size_t>(n));
     const std::size_t slash = target.rfind('/');
-    target = to.front() == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
+    target =
+        to.front() == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
   }
   errno = ELOOP;
   systemError(path);
