@@ -122,8 +122,8 @@ class Reducer {
     }
   }
 
-  // Median cut: the box with the largest error is split at its weighted median along the
-  // axis where it spreads most, until there are `entries` boxes or none can be split.
+  // Median cut: the box with the largest error is split across the axis where it spreads most,
+  // until there are `entries` boxes or none can be split.
   std::vector<Lab> medianCut(std::size_t entries) {
     std::vector<std::size_t> order(colours_.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
@@ -144,14 +144,38 @@ class Reducer {
                     return points_[a][axis] < points_[b][axis];
                   return key(colours_[a]) < key(colours_[b]);
                 });
-      double total = 0;
-      for (std::size_t i = box.begin; i < box.end; ++i) total += weights_[order[i]];
-      double sum = 0;
+      // The cut that leaves the least error on its two sides, found with running sums; a lone
+      // colour far from the rest is cut off where a cut at the median would split the many.
+      const std::size_t n = box.end - box.begin;
+      std::vector<double> weight(n + 1, 0), squares(n + 1, 0);
+      std::vector<Lab> sums(n + 1, Lab{0, 0, 0});
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t c = order[box.begin + i];
+        const double w = weights_[c];
+        weight[i + 1] = weight[i] + w;
+        squares[i + 1] = squares[i];
+        for (std::size_t k = 0; k < 3; ++k) {
+          sums[i + 1][k] = sums[i][k] + points_[c][k] * w;
+          squares[i + 1] += points_[c][k] * points_[c][k] * w;
+        }
+      }
+      auto error = [&](std::size_t from, std::size_t to) {
+        const double w = weight[to] - weight[from];
+        double e = squares[to] - squares[from];
+        for (std::size_t k = 0; k < 3; ++k) {
+          const double s = sums[to][k] - sums[from][k];
+          e -= s * s / w;
+        }
+        return e;
+      };
       std::size_t cut = box.begin + 1;
-      for (std::size_t i = box.begin; i + 1 < box.end; ++i) {
-        sum += weights_[order[i]];
-        cut = i + 1;
-        if (sum * 2 >= total) break;
+      double least = -1;
+      for (std::size_t i = 1; i < n; ++i) {
+        const double e = error(0, i) + error(i, n);
+        if (least < 0 || e < least) {
+          least = e;
+          cut = box.begin + i;
+        }
       }
       boxes[worst] = measure(order, box.begin, cut);
       boxes.push_back(measure(order, cut, box.end));
