@@ -412,6 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScrollCase{"LinesJoinWithOneSpaceAndGetTheGap", "HELLO\nthere\r\nWORLD!\n\n\n",
                    Gap + "HELLO there WORLD!"},
         ScrollCase{"LeadingSpacesAreTheGap", "   HI", "   HI"},
+        ScrollCase{"ByteOrderMarkSkipped", "\xEF\xBB\xBFHI", Gap + "HI"},
         ScrollCase{"NoGapKeepsTheStart", "{no gap}HI THERE", "HI THERE"},
         ScrollCase{"SpacesAtLineEndsStay", "HI \nTHERE  ", Gap + "HI  THERE  "},
         ScrollCase{"CodesForTheOtherCharacters", "{#123}{#127}{#129}|}~`", Gap + "{\x7F\x81|}~`"},

@@ -54,6 +54,8 @@ bool isInvisible(char32_t c) {
 }  // namespace
 
 std::vector<std::string_view> textLines(std::string_view text) {
+  // Some editors begin a UTF-8 file with a byte order mark, which is no character of the text.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');

@@ -10,7 +10,8 @@
 namespace intropack {
 
 // The lines of a text file: split at line feeds, a carriage return before one dropped, and the
-// empty lines at the end of the file (its last line break among them) left out.
+// empty lines at the end of the file (its last line break among them) left out; a byte order
+// mark at its start is skipped.
 std::vector<std::string_view> textLines(std::string_view text);
 
 // One line as characters; a byte that is not UTF-8 is refused with the file, line and column

@@ -83,26 +83,27 @@ Names parsePackText(std::string_view text, const std::string& name) {
     const std::string_view line = trim(lines[l]);
     if (line.empty() || line.front() == '#') continue;
     const std::size_t colon = line.find(':');
-    const std::string_view key =
-        colon == std::string_view::npos ? line : trim(line.substr(0, colon));
+    std::string key(colon == std::string_view::npos ? line : trim(line.substr(0, colon)));
+    for (char& k : key) {
+      if (k >= 'A' && k <= 'Z') k = static_cast<char>(k - 'A' + 'a');
+    }
     const int field = key == "title" ? 0 : key == "author" ? 1 : -1;
     if (field < 0 || colon == std::string_view::npos) {
       throw packer::PackError(where + ": " + packer::quoted(line) +
                               "; the lines are \"title: ...\" and \"author: ...\"");
     }
-    if (seen[field]) throw packer::PackError(where + ": a second " + std::string(key));
+    if (seen[field]) throw packer::PackError(where + ": a second " + key);
     seen[field] = true;
     const std::string_view value = trim(line.substr(colon + 1));
     for (const char32_t c : decodeLine(value, where)) {
       if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-        throw packer::PackError(where + ": the " + std::string(key) + " holds " +
-                                describeCharacter(c) + ", a control character");
+        throw packer::PackError(where + ": the " + key + " holds " + describeCharacter(c) +
+                                ", a control character");
       }
     }
     if (value.size() > MaxNameBytes) {
-      throw packer::PackError(where + ": the " + std::string(key) + " is " +
-                              std::to_string(value.size()) + " bytes of UTF-8, at most " +
-                              std::to_string(MaxNameBytes));
+      throw packer::PackError(where + ": the " + key + " is " + std::to_string(value.size()) +
+                              " bytes of UTF-8, at most " + std::to_string(MaxNameBytes));
     }
     (field == 0 ? names.title : names.author) = std::string(value);
   }
