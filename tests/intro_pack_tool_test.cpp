@@ -901,6 +901,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "TMP/damaged.intropack: not a folder"},
         RefusalCase{
             "OutputIsAFolder", "", "", {"DIR", "-o", "@full"}, "TMP/full: is a folder, not a file"},
+        RefusalCase{"OutputInAMissingFolder",
+                    "",
+                    "",
+                    {"DIR", "-o", "@missing/out.intropack"},
+                    "TMP/missing/out.intropack: No such file or directory"},
+        RefusalCase{"FolderInAMissingFolder",
+                    "",
+                    "",
+                    {"--builtin", "@missing/mine"},
+                    "TMP/missing/mine: No such file or directory"},
         RefusalCase{"NoOutput", "", "", {"DIR"}, "give the pack to write"},
         RefusalCase{
             "UnknownOption", "", "", {"DIR", "-o", "OUT", "--fast"}, "unknown option \"--fast\""},

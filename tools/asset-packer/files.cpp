@@ -169,10 +169,30 @@ std::string readText(const std::string& path) {
   return text;
 }
 
+namespace {
+
+// The folder that is to hold a new output exists: a missing one is refused before any work.
+void checkParentFolder(const std::string& target, const std::string& path) {
+  const std::size_t slash = target.rfind('/');
+  const std::string parent = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  struct stat status {};
+  if (::stat(parent.c_str(), &status) != 0) systemError(path);
+  if (!S_ISDIR(status.st_mode)) {
+    errno = ENOTDIR;
+    systemError(path);
+  }
+}
+
+}  // namespace
+
 void checkOutputTarget(const std::string& path) {
   refuseEmptyName(path, "output file");
   struct stat status {};
-  if (::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) folderError(path);
+  if (::stat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) folderError(path);
+    return;
+  }
+  checkParentFolder(linkTarget(path), path);
 }
 
 void writeOutput(const std::string& path, std::string_view text) {
@@ -273,7 +293,10 @@ void checkFolderTarget(const std::string& path) {
   refuseEmptyName(path, "output folder");
   const std::string target = linkTarget(path);
   struct stat status {};
-  if (::stat(target.c_str(), &status) != 0) return;
+  if (::stat(target.c_str(), &status) != 0) {
+    checkParentFolder(target, path);
+    return;
+  }
   if (!S_ISDIR(status.st_mode)) throw PackError(path + ": exists and is not a folder");
   if (!isEmptyFolder(target)) TemporaryFolder::folderNotEmpty(path);
 }

@@ -19,7 +19,8 @@ InputFile openInput(const std::string& path);
 
 std::string readText(const std::string& path);
 
-// Refuses, before any work, an output that can never be written: a folder, an empty name.
+// Refuses, before any work, an output that can never be written: a folder, an empty name, a
+// new file in a folder that does not exist.
 void checkOutputTarget(const std::string& path);
 
 // A regular file (or a new one) is written under a unique temporary name beside it and renamed
@@ -33,7 +34,8 @@ struct FolderFile {
   std::string contents;
 };
 
-// Refuses, before any work, a folder output that exists with something in it, or is no folder.
+// Refuses, before any work, a folder output that exists with something in it, or is no folder,
+// or whose parent folder does not exist.
 void checkFolderTarget(const std::string& path);
 
 // The files are written into a new folder beside the target, which is renamed into place when
