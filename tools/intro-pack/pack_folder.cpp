@@ -220,7 +220,8 @@ std::vector<packer::FolderFile> folderFiles(const resources::Content& content,
     std::string text = packer::fontText(
         source,
         "The pack's font: " + std::to_string(glyphCount) +
-            " glyphs of 15 x 19 pixels for the codes 32 on.\n"
+            " glyphs of 15 x 19 pixels for the codes 32 to " + std::to_string(31 + glyphCount) +
+            ".\n"
             "'.' is transparent; a digit is a shade from 1 (lightest) to 7 (darkest), or with\n"
             "'+BASE' in a glyph's header the palette entry BASE + digit.");
     // A glyph that no text draws may break a rule the reader does not hold it to.
