@@ -65,6 +65,11 @@ std::string number(std::size_t n) {
   return out;
 }
 
+// "1 byte", "2 bytes", "1,024 pixels".
+std::string counted(std::size_t n, std::string_view unit) {
+  return number(n) + " " + std::string(unit) + (n == 1 ? "" : "s");
+}
+
 std::string hex32(std::uint32_t v) {
   char text[16];
   std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(v));
@@ -312,10 +317,10 @@ Check checkScrollText(std::span<const std::uint8_t> text, std::uint8_t glyphs,
     const std::uint8_t g = foldedGlyph(c);
     if (g >= glyphs) {
       return Found{Scrl, i,
-                   code(c) + " has no glyph" +
-                       (c >= 0x61 ? " (as a small letter it shows glyph " + std::to_string(g) + ")"
+                   code(c) + " has no glyph (" +
+                       (c >= 0x61 ? "as a small letter it takes glyph " + std::to_string(g) + "; "
                                   : std::string()) +
-                       " (the font has " + std::to_string(glyphs) + ")"};
+                       "the font has " + std::to_string(glyphs) + ")"};
     }
     used.set(g);
   }
@@ -359,7 +364,7 @@ std::variant<std::vector<std::uint32_t>, Found> findLines(std::span<const std::u
     at = i + 1;
   }
   if (at != lines.size()) {
-    return Found{Msgs, at, number(lines.size() - at) + " bytes after the last line"};
+    return Found{Msgs, at, counted(lines.size() - at, "byte") + " after the last line"};
   }
   return offsets;
 }
@@ -508,7 +513,7 @@ Check checkPicture(std::span<const std::uint8_t> picture) {
   std::size_t at = PixelDataOffset;
   while (at < picture.size()) {
     if (pixels == LogoPixels) {
-      return Found{Logo, at, number(picture.size() - at) + " bytes after the logo's last pixel"};
+      return Found{Logo, at, counted(picture.size() - at, "byte") + " after the logo's last pixel"};
     }
     const std::uint8_t item = picture[at];
     if (item != Escape) {
@@ -536,8 +541,8 @@ Check checkPicture(std::span<const std::uint8_t> picture) {
     if (pixels + length > LogoPixels) {
       return Found{Logo, at,
                    "a run of " + std::to_string(length) + " pixels from " + pixelAt(pixels) +
-                       " goes " + std::to_string(pixels + length - LogoPixels) +
-                       " pixels past the logo's last"};
+                       " goes " + counted(pixels + length - LogoPixels, "pixel") +
+                       " past the logo's last"};
     }
     pixels += length;
     at += 3;
@@ -666,7 +671,7 @@ PackReading readIntroPack(std::span<const std::uint8_t> bytes) {
   }
   if (at != bytes.size()) {
     return refuse(Tags[sectionCount - 1u], at,
-                  number(bytes.size() - at) + " bytes after the last section");
+                  counted(bytes.size() - at, "byte") + " after the last section");
   }
   const std::uint32_t stored = u32(bytes, ChecksumOffset);
   const std::uint32_t computed = crc32(bytes.subspan(HeaderBytes));
