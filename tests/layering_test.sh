@@ -20,6 +20,7 @@ declare -A may_use=(
   [display/headless]="platform vga display display/headless"
   [display/window]="platform vga picture display display/window"
   [display/web]="platform vga picture display display/web"
+  [display/pack_file]="platform resources display display/pack_file"
 )
 # Libraries outside the project, by the first part of their header's name.
 declare -A may_reach=([picture]="png" [display/window]="SDL X11 xcb" [display/web]="emscripten")

@@ -630,7 +630,7 @@ TEST(MessagePanel, StartsWithTheSpecifiedState) {
   EXPECT_EQ(p.lineIndex(), 0);
   EXPECT_EQ(p.currentN(), 20);
   EXPECT_EQ(p.currentS(), 10);
-  EXPECT_EQ(panel::MessagePanel::lineCount(), 27);
+  EXPECT_EQ(p.lineCount(), 27);
 }
 
 TEST(MessagePanel, FirstTransitionDrawsFrames11To30AndUncoversEntry0) {

@@ -7,11 +7,13 @@
 
 namespace frame {
 
-IntroState::IntroState(platform::Platform& platform)
-    : fader(platform),
+IntroState::IntroState(platform::Platform& platform, const resources::Content& content)
+    : content(content),
+      font(content.resourceBlock),
+      fader(platform),
       swing(fader, platform),
-      scroller(font, wave, VirtualScreen, platform.videoMemory()),
-      panel(font, PanelBackground, PanelText, PanelCompose, platform.videoMemory()) {}
+      scroller(font, wave, VirtualScreen, platform.videoMemory(), content.scrollText),
+      panel(font, PanelBackground, PanelText, PanelCompose, platform.videoMemory(), content) {}
 
 void Intro::run() {
   startUp();
@@ -22,7 +24,7 @@ void Intro::run() {
 
 void Intro::startUp() {
   phase_ = Phase::Help;
-  state_.reset(new (std::nothrow) IntroState(platform_));
+  state_.reset(new (std::nothrow) IntroState(platform_, content_));
   if (!state_) {
     platform_.reportFailure("intro: cannot obtain the 121,600 bytes of work buffers");
     platform_.exitToDos(1);

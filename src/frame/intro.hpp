@@ -9,6 +9,7 @@
 #include "palette/fader.hpp"
 #include "panel/message_panel.hpp"
 #include "platform/platform.hpp"
+#include "resources/content.hpp"
 #include "resources/font.hpp"
 #include "resources/picture.hpp"
 #include "scroller/depth_wave.hpp"
@@ -21,8 +22,10 @@ inline constexpr std::uint8_t FadeFrames = 64;
 // Everything the intro keeps while it runs: the four work buffers and every subsystem's
 // state, obtained in one piece at start-up and held until exit.
 struct IntroState {
-  explicit IntroState(platform::Platform& platform);
+  IntroState(platform::Platform& platform, const resources::Content& content);
 
+  // What the intro shows: the font and logo, the scroll text, the lines and their table.
+  const resources::Content& content;
   scroller::VirtualScreen VirtualScreen{};
   resources::PanelBuffer PanelBackground{};
   resources::PanelBuffer PanelText{};
@@ -59,7 +62,11 @@ enum class Phase : std::uint8_t { Help, TextFadeOut, SetUp, FadeIn, Running, Fad
 
 class Intro {
  public:
-  explicit Intro(platform::Platform& platform) : platform_(platform) {}
+  // `content` must outlive the intro.
+  explicit Intro(platform::Platform& platform,
+                 const resources::Content& content = resources::builtinContent())
+      : platform_(platform), content_(content) {}
+  Intro(platform::Platform&, const resources::Content&&) = delete;
 
   // Runs the whole intro; ends through exitToDos, which throws platform::ProgramExit.
   [[noreturn]] void run();
@@ -83,6 +90,7 @@ class Intro {
   bool actOnKey(std::uint8_t code);
 
   platform::Platform& platform_;
+  const resources::Content& content_;
   std::unique_ptr<IntroState> state_;
   Phase phase_ = Phase::Help;
   std::function<void(const IntroState&)> frameListener_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "resources/data/messages.hpp"
-#include "resources/data/scroll_text.hpp"
 
 namespace frame {
 
@@ -36,7 +35,7 @@ void StudyProbe::frameEnded(const IntroState& s, std::uint32_t refresh) {
   out.holdTimer = s.panel.HoldTimer;
   out.startIndex = scroll.startIndex;
   out.speed = scroll.speed;
-  out.leftCharacter = resources::ScrollText[scroll.startIndex];
+  out.leftCharacter = s.content.scrollText[scroll.startIndex];
   out.detailLevel = s.DetailLevel;
   out.swingTowardsPlain = s.swing.SwingTargetIsPlain;
   out.swingTimer = s.swing.SwingTimer;
@@ -51,15 +50,14 @@ void StudyProbe::frameEnded(const IntroState& s, std::uint32_t refresh) {
   if (next != primedEntry_) switched_ = true;
   out.nextEntry = next;
   const std::uint8_t shown =
-      switched_ ? static_cast<std::uint8_t>((next + panel::MessagePanel::lineCount() - 1) %
-                                            panel::MessagePanel::lineCount())
+      switched_ ? static_cast<std::uint8_t>((next + s.panel.lineCount() - 1) % s.panel.lineCount())
                 : NoEntry;
   if (shown != out.shownEntry) {
     out.shownEntry = shown;
     out.text.fill(0);
     if (shown != NoEntry) {
       // After the start column: colour codes (1 and a value) and characters, up to the 0.
-      const std::uint8_t* p = resources::MessageTable[shown] + 1;
+      const std::uint8_t* p = s.content.messageLine(shown) + 1;
       std::size_t n = 0;
       for (; *p != 0 && n + 1 < out.text.size(); ++p) {
         if (*p == resources::ColourCode) {

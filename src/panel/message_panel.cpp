@@ -5,11 +5,8 @@
 #include <cstring>
 
 #include "panel/message_line.hpp"
-#include "resources/data/messages.hpp"
 
 namespace panel {
-
-static_assert(resources::MessageTable.size() == MessagePanel::lineCount());
 
 void MessagePanel::messagePanelFrame() {
   if (transitionCounter_ == 0) {
@@ -62,9 +59,9 @@ void MessagePanel::drawRow(const std::uint8_t* entries) {
 
 void MessagePanel::switchLine() {
   clearPanelText();
-  const std::uint8_t* line = resources::MessageTable[lineIndex_];
+  const std::uint8_t* line = content_.messageLine(lineIndex_);
   drawMessageLine(font_, line + 1, panelText_, line[0]);
-  lineIndex_ = static_cast<std::uint8_t>((lineIndex_ + 1u) % LineCount);
+  lineIndex_ = static_cast<std::uint8_t>((lineIndex_ + 1u) % lineCount());
 }
 
 void MessagePanel::clearPanelText() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/platform.hpp"
+#include "resources/content.hpp"
 #include "resources/data/transition_patterns.hpp"
 #include "resources/font.hpp"
 #include "resources/picture.hpp"
@@ -20,14 +21,20 @@ inline constexpr std::uint16_t HoldFrames = 128;
 
 class MessagePanel {
  public:
+  // The lines and the table come from `content`, which must outlive the panel.
   MessagePanel(resources::Font& font, const resources::PanelBuffer& panelBackground,
                resources::PanelBuffer& panelText, resources::PanelBuffer& panelCompose,
-               platform::VideoMemory& videoMemory)
+               platform::VideoMemory& videoMemory,
+               const resources::Content& content = resources::builtinContent())
       : font_(font),
         panelBackground_(panelBackground),
         panelText_(panelText),
         panelCompose_(panelCompose),
-        videoMemory_(videoMemory) {}
+        videoMemory_(videoMemory),
+        content_(content) {}
+  MessagePanel(resources::Font&, const resources::PanelBuffer&, resources::PanelBuffer&,
+               resources::PanelBuffer&, platform::VideoMemory&,
+               const resources::Content&&) = delete;
 
   // Once per main-loop frame: counts the hold down, or draws the running transition's next
   // row into screen rows 64 to 82 and switches the line at the pattern's switch step.
@@ -45,11 +52,10 @@ class MessagePanel {
   std::uint8_t lineIndex() const { return lineIndex_; }
   std::uint8_t currentN() const { return current_.n; }
   std::uint8_t currentS() const { return current_.s; }
-  static constexpr std::uint8_t lineCount() { return LineCount; }
+  // The number of `MessageTable` entries, 1 to 255, after which the lines start again.
+  std::uint8_t lineCount() const { return content_.messageEntryCount(); }
 
  private:
-  static constexpr std::uint8_t LineCount = 27;
-
   void drawRow(const std::uint8_t* entries);
   void switchLine();
 
@@ -58,6 +64,7 @@ class MessagePanel {
   resources::PanelBuffer& panelText_;
   resources::PanelBuffer& panelCompose_;
   platform::VideoMemory& videoMemory_;
+  const resources::Content& content_;
 
   std::uint8_t transitionCounter_ = 0;
   std::uint8_t patternIndex_ = 1;

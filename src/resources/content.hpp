@@ -35,6 +35,8 @@ struct Content {
     return messageLines.data() + lineOffsets[messageTable[entry]];
   }
   std::uint8_t messageEntryCount() const { return static_cast<std::uint8_t>(messageTable.size()); }
+
+  bool operator==(const Content&) const = default;
 };
 
 // The content built into the program; alive for the whole run.

@@ -32,7 +32,8 @@ using FrameHook = std::function<void(const frame::IntroState&, display::Headless
 using RefreshHook = std::function<void(const platform::Refresh&, display::HeadlessDisplay&)>;
 
 inline IntroRun runIntro(std::vector<vga::ScheduledKey> keys, std::uint64_t refreshLimit,
-                         const FrameHook& onFrame = {}, const RefreshHook& onRefresh = {}) {
+                         const FrameHook& onFrame = {}, const RefreshHook& onRefresh = {},
+                         const resources::Content& content = resources::builtinContent()) {
   display::HeadlessDisplay::Options options;
   options.keys = std::move(keys);
   options.refreshLimit = refreshLimit;
@@ -42,7 +43,7 @@ inline IntroRun runIntro(std::vector<vga::ScheduledKey> keys, std::uint64_t refr
     run.modes.push_back(refresh.mode);
     if (onRefresh) onRefresh(refresh, display);
   });
-  frame::Intro intro(display);
+  frame::Intro intro(display, content);
   intro.setFrameListener([&](const frame::IntroState& s) {
     run.frames.push_back({display.refreshCount(), s.scroller.scrollState.speed,
                           s.scroller.scrollState.startIndex, s.DetailLevel, s.panel.HoldTimer,
