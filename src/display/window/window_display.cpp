@@ -138,7 +138,7 @@ std::unique_ptr<Presenter> openPresenter(SDL_Window* window) {
 
 std::string windowTitle(std::string_view packTitle, bool paused) {
   std::string title;
-  if (!packTitle.empty()) title = std::string(packTitle) + " \u2013 ";
+  if (!packTitle.empty()) title = std::string(packTitle) + " \u2013 ";  // an en dash
   title += WindowName;
   if (paused) title += " (paused)";
   return title;
