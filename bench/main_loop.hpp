@@ -9,6 +9,7 @@
 #include "display/headless/headless_display.hpp"
 #include "frame/intro.hpp"
 #include "frame_floor.hpp"
+#include "resources/content.hpp"
 
 namespace bench {
 
@@ -17,7 +18,10 @@ namespace bench {
 // times the same frames: the same line, the same wave, the same panel frames.
 class StartedIntro {
  public:
-  explicit StartedIntro(std::int64_t key) {
+  // `content` must outlive the intro.
+  explicit StartedIntro(std::int64_t key,
+                        const resources::Content& content = resources::builtinContent())
+      : intro_(display_, content) {
     intro_.startUp();
     display_.typeKey(static_cast<std::uint8_t>('0' + key));
     intro_.runFrame();
@@ -27,7 +31,7 @@ class StartedIntro {
 
  private:
   display::HeadlessDisplay display_;
-  frame::Intro intro_{display_};
+  frame::Intro intro_;
 };
 
 // Which frames of the sequence draw the panel, for the floor's panel copies.

@@ -150,6 +150,11 @@ std::string describe(const resources::PackReading& r) {
 
 // --- The built-in content as a pack ------------------------------------------------------------
 
+TEST(PackChecksum, IsTheCrc32OfPngAndZlib) {
+  EXPECT_EQ(resources::crc32(text("123456789")), 0xCBF43926u);
+  EXPECT_EQ(resources::crc32({}), 0u);
+}
+
 TEST(BuiltinPack, ReadsBackAsTheBuiltinContentAndWritesTheSameBytes) {
   for (const resources::Content& content :
        {resources::builtinContent(), testing_support::builtinWithOwnFont()}) {
