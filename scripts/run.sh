@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the intro and starts it in a window. The build is quiet, as its lines would mix with
-# the intro's key help; when it fails, all it said goes to standard error.
+# Builds the intro and starts it in a window, with the options given (see intro --help). The
+# build is quiet, as its lines would mix with the intro's key help; when it fails, all it said
+# goes to standard error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -20,4 +21,4 @@ if [ "$status" -ne 0 ]; then
 fi
 rm -f "$log"
 trap - EXIT
-exec build/default/src/frame/intro
+exec build/default/src/frame/intro "$@"

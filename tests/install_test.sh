@@ -61,10 +61,10 @@ for tool in mandoc desktop-file-validate; do
 done
 
 install_into_prefix
-expected=(bin/intro-record share/man/man1/intro-record.1 share/doc/$package/README.md
-  share/doc/$package/LICENSE)
-programs=(intro-record)
-pages=(intro-record)
+expected=(bin/intro-record share/man/man1/intro-record.1 bin/intro-pack share/man/man1/intro-pack.1
+  share/doc/$package/README.md share/doc/$package/LICENSE)
+programs=(intro-record intro-pack)
+pages=(intro-record intro-pack)
 if [ "$window" = ON ]; then
   programs+=(intro)
   pages+=($package)
@@ -112,15 +112,25 @@ for page in "${pages[@]}"; do
   [ "$found" = "$file" ] || fail "man -w $page found \"$found\" in the prefix, not $file"
 done
 
-# The page has an entry for every option that --help lists: a new option without one fails.
-recorder_page=$prefix/share/man/man1/intro-record.1
-if [ -f "$recorder_page" ]; then
-  options=$("$prefix/bin/intro-record" --help | grep -oE '^  --[a-z][a-z-]*' | cut -c5-)
-  [ -n "$options" ] || fail "intro-record --help lists no option"
+# Each page has an entry for every option that --help lists: a new option without one fails.
+for program in intro-record intro-pack; do
+  page=$prefix/share/man/man1/$program.1
+  [ -f "$page" ] || continue
+  options=$("$prefix/bin/$program" --help | grep -oE '^  (-[a-z], )?--[a-z][a-z-]*' |
+    sed -E 's/^  (-[a-z], )?--//')
+  [ -n "$options" ] || fail "$program --help lists no option"
   for option in $options; do
-    grep -qE "^\.It Fl \\\\-$option( |$)" "$recorder_page" ||
-      fail "intro-record.1 has no entry for --$option"
+    grep -qE "^\.It Fl \\\\-$option( |$)" "$page" || fail "$program.1 has no entry for --$option"
   done
+done
+
+# intro-pack from the prefix: the built-in intro's folder, packed, is a pack it accepts.
+if "$prefix/bin/intro-pack" --builtin "$work/builtin" >"$work/pack.out" 2>&1 &&
+  "$prefix/bin/intro-pack" "$work/builtin" -o "$work/builtin.intropack" >>"$work/pack.out" 2>&1 &&
+  "$prefix/bin/intro-pack" --check "$work/builtin.intropack" >>"$work/pack.out" 2>&1; then
+  :
+else
+  fail "intro-pack --builtin, packing and --check: $(cat "$work/pack.out")"
 fi
 
 if [ "$window" = ON ]; then

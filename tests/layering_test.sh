@@ -25,7 +25,7 @@ declare -A may_use=(
 # Libraries outside the project, by the first part of their header's name.
 declare -A may_reach=([picture]="png" [display/window]="SDL X11 xcb" [display/web]="emscripten")
 # The window program's entry point is the one file of src/frame that opens a display.
-declare -A file_may_use=([frame/main.cpp]="display display/window")
+declare -A file_may_use=([frame/main.cpp]="display display/window display/pack_file")
 foreign="SDL X11 xcb emscripten png gif_lib"
 
 folder_of() {  # src-relative path -> its folder: display/NAME for a display, else the top one

@@ -28,8 +28,9 @@ finish() {
 # What the package must hold, below /usr: the installed tree with Debian's names and forms for
 # the licence, the changelog and the manual pages.
 expected_files() {
-  printf '%s\n' bin/intro bin/intro-record share/man/man1/$package.1.gz \
-    share/man/man1/intro-record.1.gz share/applications/$package.desktop \
+  printf '%s\n' bin/intro bin/intro-record bin/intro-pack share/man/man1/$package.1.gz \
+    share/man/man1/intro-record.1.gz share/man/man1/intro-pack.1.gz \
+    share/applications/$package.desktop \
     share/doc/$package/README.md share/doc/$package/copyright share/doc/$package/changelog.gz \
     share/lintian/overrides/$package
   for size in "${icon_sizes[@]}"; do
@@ -98,7 +99,8 @@ case $step in
     echo "Depends: $depends"
     dependency_names=$(echo "$depends" | tr ',|' '\n\n' | sed 's/(.*)//; s/ //g' | sort -u)
     needed=$( (library_packages "$build/src/frame/intro"
-      library_packages "$build/tools/intro-record/intro-record") | LC_ALL=C sort -u)
+      library_packages "$build/tools/intro-record/intro-record"
+      library_packages "$build/tools/intro-pack/intro-pack") | LC_ALL=C sort -u)
     for name in $needed; do
       grep -qx "$name" <<<"$dependency_names" || fail "Depends lacks $name"
     done
@@ -191,7 +193,7 @@ case $step in
       exit 1
     fi
 
-    for program in intro intro-record; do
+    for program in intro intro-record intro-pack; do
       got=$("/usr/bin/$program" --version 2>&1)
       [ "$got" = "$program $version" ] || fail "$program --version printed \"$got\""
     done
@@ -200,7 +202,7 @@ case $step in
       fail "intro-record --keys 130:Esc --raw FILE: $out"
     [ -s "$record" ] || fail "intro-record wrote nothing into $record"
     # The pages that man finds are the package's (intro(1) is another package's page).
-    for page in intro-record:"^RAW RECORDS" $package:"^KEYS"; do
+    for page in intro-record:"^RAW RECORDS" intro-pack:"^THE FOLDER" $package:"^KEYS"; do
       name=${page%%:*}
       found=$(man -w "$name" 2>&1)
       [ "$found" = "/usr/share/man/man1/$name.1.gz" ] || fail "man -w $name: $found"

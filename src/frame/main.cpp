@@ -6,14 +6,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "display/pack_file/pack_file.hpp"
+#include "display/window/command_line.hpp"
+#include "display/window/printable.hpp"
 #include "display/window/window_display.hpp"
 #include "frame/intro.hpp"
 #include "intro_version.hpp"
 
 namespace {
+
+constexpr int RefusedExit = 2;
 
 // A closed standard descriptor would be taken by the next file opened, such as the X
 // connection, and the key help would then be written into it.
@@ -28,32 +35,55 @@ void openClosedStandardDescriptors() {
   }
 }
 
+// --help and --version: standard output closed, full or gone is a failure too.
+int printAndExit(const std::string& text) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  if (written && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "intro: cannot write to standard output\n");
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The one option; other arguments are ignored, as they always were.
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    const std::string line = "intro " + std::string(intro_version::Version) + "\n";
-    const bool written = std::fwrite(line.data(), 1, line.size(), stdout) == line.size();
-    return written && std::fflush(stdout) == 0 ? 0 : 1;
-  }
-  openClosedStandardDescriptors();
   // A console that stops reading (intro | head -1) is no reason to end the window: its lines
   // are only lost. A lost X connection still ends the run, through Xlib's handler rather than
   // this signal.
   std::signal(SIGPIPE, SIG_IGN);
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  display::WindowOptions options;
+  try {
+    options = display::parseCommandLine(args, [](const char* name) { return std::getenv(name); });
+  } catch (const display::CommandLineError& error) {
+    std::fprintf(stderr, "intro: %s; try intro --help\n", error.what());
+    return RefusedExit;
+  }
+  if (options.help) return printAndExit(display::usage());
+  if (options.version) {
+    return printAndExit("intro " + std::string(intro_version::Version) + "\n");
+  }
+  openClosedStandardDescriptors();
   // Set but empty means no choice, not SDL's offscreen driver with nothing to see.
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   if (driver != nullptr && *driver == '\0') ::unsetenv("SDL_VIDEODRIVER");
 
+  // Read and checked before any window opens; the intro reads it until the program ends.
+  std::optional<resources::Content> pack;
+  if (options.pack) {
+    try {
+      pack = display::loadPackFile(*options.pack);
+    } catch (const display::PackFileError& error) {
+      std::fprintf(stderr, "intro: %s\n", display::printable(error.what()).c_str());
+      return RefusedExit;
+    }
+  }
+  const resources::Content& content = pack ? *pack : resources::builtinContent();
+
   try {
-    // The look comes from the environment, as the program takes no options: INTRO_LOOK=crt
-    // starts with the monitor's look; Alt+C switches it either way.
-    const char* look = std::getenv("INTRO_LOOK");
+    // Only a pack's title goes before the window's name; without one the title is as it was.
     const std::unique_ptr<display::WindowDisplay> display = display::WindowDisplay::open(
-        look != nullptr && std::string_view(look) == "crt" ? picture::Look::Crt
-                                                           : picture::Look::Sharp);
-    frame::Intro intro(*display);
+        {options.look, options.fullScreen, pack ? pack->title : std::string()});
+    frame::Intro intro(*display, content);
     intro.run();
   } catch (const platform::ProgramExit& exit) {
     return exit.code;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run_script_test.sh SOURCE_DIR: scripts/run.sh builds quietly, so that standard output holds
-# the intro's key help alone, and shows all the build said when it fails, starting nothing. Run
-# in a copy of the script with a stand-in cmake, deps.sh and intro.
+# the intro's key help alone, and shows all the build said when it fails, starting nothing; it
+# hands its arguments to the intro as they are. Run in a copy of the script with a stand-in
+# cmake, deps.sh and intro.
 set -u
 source_dir=$1
 fail() {
@@ -32,7 +33,8 @@ if [ "${FAIL_AT:-}" = "$step" ]; then
 fi
 if [ "$step" = build ]; then
   mkdir -p build/default/src/frame
-  printf '#!/bin/sh\necho "KEYS: the key help"\n' >build/default/src/frame/intro
+  printf '#!/bin/sh\necho "KEYS: the key help"\nfor a; do echo "argument: $a"; done\n' \
+    >build/default/src/frame/intro
   chmod +x build/default/src/frame/intro
 fi
 CMAKE
@@ -63,3 +65,11 @@ for case in "${cases[@]}"; do
   fi
   echo "$name: as expected"
 done
+
+PATH="$work/bin:$PATH" bash "$work/tree/scripts/run.sh" --pack "my pack.intropack" --look crt \
+  >"$work/stdout" 2>"$work/stderr" || fail "with arguments: exit status $?"
+expected=$(printf '%s\n' "KEYS: the key help" "argument: --pack" "argument: my pack.intropack" \
+  "argument: --look" "argument: crt")
+[ "$(cat "$work/stdout")" = "$expected" ] ||
+  fail "with arguments: the intro was not given them as they are: $(cat "$work/stdout")"
+echo "with arguments: handed to the intro as they are"

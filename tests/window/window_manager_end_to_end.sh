@@ -2,7 +2,8 @@
 # The intro's window under a window manager (openbox) in a virtual X server: full screen set by
 # the window manager, then one Alt+Enter gives back the 1280 x 960 window with the pointer
 # shown; closed while paused, it ends at once; minimised, the window presents nothing and its
-# program sleeps.
+# program sleeps; started with --fullscreen, it is full screen as the window manager sees it,
+# and Alt+Enter gives back the window.
 # Usage: window_manager_end_to_end.sh INTRO POINTER_CHECK
 set -u
 intro=$1
@@ -97,3 +98,23 @@ before=$(((minimised - start) * 70 / 1000 + 5))
   fail "minimised: $presented pictures presented, $before at most before minimising"
 [ "$cpu" -le $((took / 20)) ] || fail "minimised: $cpu ms of processor time in $took ms"
 echo "minimised: $presented pictures presented (at most $before before minimising), $cpu ms of processor time in $took ms"
+
+# Full screen from the start, the window manager's kind, without the pointer; Alt+Enter gives
+# back the window of the size it would have had, with the pointer.
+"$intro" --fullscreen >/dev/null 2>"$work/stderr-full" &
+intro_pid=$!
+find_window
+[ -n "$window" ] || fail "--fullscreen: no window; stderr: $(cat "$work/stderr-full")"
+wait_for_geometry 1600x1200 || fail "--fullscreen: the window is $(geometry), not 1600x1200"
+full_screen || fail "--fullscreen: the window manager does not know the window as full screen"
+sleep 0.3
+[ "$(pointer)" = hidden ] || fail "--fullscreen: the pointer shows"
+xdotool windowfocus --sync "$window"
+xdotool key alt+Return
+wait_for_geometry 1280x960 || fail "--fullscreen, Alt+Enter: the window is $(geometry), not 1280x960"
+sleep 0.3
+full_screen && fail "--fullscreen, Alt+Enter: still full screen for the window manager"
+[ "$(pointer)" = shown ] || fail "--fullscreen, Alt+Enter: the pointer stays hidden"
+kill -TERM "$intro_pid"
+expect_exit "--fullscreen: SIGTERM" 2000 0
+echo "--fullscreen: 1600x1200 without the pointer, then Alt+Enter: 1280x960 with it"

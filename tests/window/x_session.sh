@@ -38,12 +38,15 @@ cpu_ms() {
   echo $((ticks * 1000 / $(getconf CLK_TCK)))
 }
 
-# Sets window to the intro's window once it shows, while the intro runs (empty otherwise).
+# Sets window to the intro's window once it shows, while the intro runs (empty otherwise):
+# find_window [TITLE_PATTERN], by default the window's own title.
 find_window() {
   window=
+  local pattern=${1:-'^VGA intro$'}
   for _ in $(seq 200); do
-    # This intro's own: the window of one that has just ended may not be gone yet.
-    window=$(xdotool search --onlyvisible --pid "$intro_pid" --name '^VGA intro$' 2>/dev/null |
+    # This intro's own: the window of one that has just ended may not be gone yet. (xdotool
+    # takes a window that meets any one condition unless told --all.)
+    window=$(xdotool search --all --onlyvisible --pid "$intro_pid" --name "$pattern" 2>/dev/null |
       head -n 1)
     [ -n "$window" ] && return
     kill -0 "$intro_pid" 2>/dev/null || return

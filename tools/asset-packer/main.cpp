@@ -5,6 +5,7 @@
 #include <iostream>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files.hpp"
@@ -21,6 +22,11 @@ int main(int argc, char** argv) {
     const std::string fontPath = argv[1];
     const std::string logoPath = argv[2];
     const std::string outPath = argv[3];
+    for (const auto& [path, role] : {std::pair{fontPath, "the first argument, FONT.txt,"},
+                                     std::pair{logoPath, "the second argument, LOGO.png,"},
+                                     std::pair{outPath, "the third argument, OUT.cpp,"}}) {
+      if (path.empty()) throw packer::PackError(std::string(role) + " is empty: it names no file");
+    }
     packer::checkOutputTarget(outPath);
     const packer::FontSource font = packer::parseFont(packer::readText(fontPath), fontPath);
     const packer::Image logo =

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "resources/resource_block.hpp"
+#include "source_text.hpp"
 
 namespace packer {
 namespace {
@@ -27,26 +28,6 @@ std::string_view trim(std::string_view s) {
   s = trimRight(s);
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   return s;
-}
-
-// One byte of the source as it can stand in a message: control and non-ASCII bytes as \xNN.
-std::string shown(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (byte >= 0x20 && byte < 0x7F) return std::string(1, c);
-  char escaped[8];
-  std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-  return escaped;
-}
-
-// Source text in a message: quoted, its bytes shown, long text cut.
-std::string quoted(std::string_view text) {
-  constexpr std::size_t Longest = 40;
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size() && i < Longest; ++i) {
-    out += text[i] == '"' || text[i] == '\\' ? "\\" + std::string(1, text[i]) : shown(text[i]);
-  }
-  if (text.size() > Longest) out += "...";
-  return out + "\"";
 }
 
 bool allDigits(std::string_view text) {
@@ -134,7 +115,7 @@ void expectDarkening(const Palette& p, std::size_t first, std::size_t last) {
 
 }  // namespace
 
-FontSource parseFont(std::string_view text, std::string_view sourceName) {
+FontSource parseFont(std::string_view text, std::string_view sourceName, std::size_t fewestGlyphs) {
   FontSource font;
   font.name = sourceName;
   std::size_t lineNumber = 0;
@@ -226,15 +207,16 @@ FontSource parseFont(std::string_view text, std::string_view sourceName) {
     fail(glyphName(glyphs - 1) + ": the file ends after " + std::to_string(rows) + " of its " +
          std::to_string(GlyphHeight) + " rows");
   }
-  if (glyphs != GlyphCount) {
+  if (glyphs < fewestGlyphs) {
     fail("the file ends after " + std::to_string(glyphs) + " glyphs, there must be " +
-         std::to_string(GlyphCount));
+         (fewestGlyphs == GlyphCount ? "" : "at least ") + std::to_string(fewestGlyphs));
   }
+  font.count = glyphs;
   return font;
 }
 
 void checkFont(const FontSource& font) {
-  for (std::size_t index = 0; index < GlyphCount; ++index) {
+  for (std::size_t index = 0; index < font.count && index < GlyphCount; ++index) {
     const Glyph& glyph = font.glyphs[index];
     const bool picture = index >= FirstPictureGlyph;
     const std::size_t lastColumn = index == 'M' - 32 || index == 'W' - 32 ? 14
@@ -272,6 +254,46 @@ void checkFont(const FontSource& font) {
                       ": blank, it must be drawn");
     }
   }
+}
+
+std::string fontText(const FontSource& font, std::string_view comment) {
+  std::string out;
+  while (!comment.empty()) {
+    const std::size_t end = comment.find('\n');
+    out += "# " + std::string(comment.substr(0, end)) + "\n";
+    comment = end == std::string_view::npos ? std::string_view{} : comment.substr(end + 1);
+  }
+  for (std::size_t index = 0; index < font.count && index < GlyphCount; ++index) {
+    const Glyph& glyph = font.glyphs[index];
+    std::uint8_t low = 255;
+    std::uint8_t high = 0;
+    for (const std::uint8_t v : glyph) {
+      if (v == 0) continue;
+      low = std::min(low, v);
+      high = std::max(high, v);
+    }
+    std::size_t base = 0;
+    if (high > 9) {
+      const bool picture = low >= PictureGlyphFirstValue && high <= PictureGlyphLastValue;
+      base = picture ? PictureGlyphFirstValue : low;
+      if (high - base > 9) {
+        throw PackError(glyphName(index) + " uses the values " + std::to_string(low) + " to " +
+                        std::to_string(high) + ", more than one base and ten digits can write");
+      }
+    }
+    out += "\nglyph " + std::to_string(32 + index) + " " +
+           std::string(1, static_cast<char>(32 + index));
+    if (base != 0) out += " +" + std::to_string(base);
+    out += '\n';
+    for (std::size_t row = 0; row < GlyphHeight; ++row) {
+      for (std::size_t col = 0; col < GlyphWidth; ++col) {
+        const std::uint8_t v = glyph[row * GlyphWidth + col];
+        out += v == 0 ? '.' : static_cast<char>('0' + (v - base));
+      }
+      out += '\n';
+    }
+  }
+  return out;
 }
 
 void checkLogo(const Image& logo) {
@@ -450,6 +472,10 @@ RunStats countRuns(std::span<const std::uint8_t> data, std::size_t width, std::u
 
 std::vector<std::uint8_t> buildBlock(const FontSource& font, const Palette& palette,
                                      const Image& logo) {
+  if (font.count != GlyphCount) {
+    throw PackError(font.name + ": " + std::to_string(font.count) + " glyphs, the block has " +
+                    std::to_string(GlyphCount));
+  }
   checkFont(font);
   checkPalette(palette);
   checkLogo(logo);

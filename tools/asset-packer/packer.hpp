@@ -39,6 +39,7 @@ struct FontSource {
   std::string name;
   Font glyphs{};
   std::array<std::size_t, GlyphCount> headerLines{};  // 1-based, as an editor counts
+  std::size_t count = GlyphCount;                     // glyphs read; the rest stay blank
 };
 
 struct Image {
@@ -52,11 +53,17 @@ struct Image {
 // Reads the glyph grids: per glyph a line "glyph CODE CHAR [+BASE]" followed by 19 rows of 15
 // characters, '.' for 0 and a digit d for BASE + d. Blank lines and lines starting with '#'
 // between glyphs are comments. The space's header may end at its code, since editors drop
-// trailing blanks. sourceName prefixes the messages.
-FontSource parseFont(std::string_view text, std::string_view sourceName);
+// trailing blanks. sourceName prefixes the messages. The file must hold fewestGlyphs glyphs or
+// more (the resource block all 66; an intro pack's font may stop earlier).
+FontSource parseFont(std::string_view text, std::string_view sourceName,
+                     std::size_t fewestGlyphs = GlyphCount);
 
-// The rules that the scroller and the message panel rely on.
+// The rules that the scroller and the message panel rely on, for every glyph read.
 void checkFont(const FontSource& font);
+
+// The glyphs as parseFont reads them, after `comment` (lines that begin with "# "). A glyph
+// whose values do not fit one base and the ten digits after it cannot be written: PackError.
+std::string fontText(const FontSource& font, std::string_view comment);
 
 // Size 250 x 105, background 0 and the orange ramp 146 to 205 only.
 void checkLogo(const Image& logo);

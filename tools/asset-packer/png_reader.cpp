@@ -133,4 +133,80 @@ Image readIndexedPng(const std::string& path, std::size_t width, std::size_t hei
   return image;
 }
 
+AnyPng readAnyPng(const std::string& path, std::size_t maxWidth, std::size_t maxHeight) {
+  const InputFile file = openInput(path);
+  std::array<png_byte, 8> signature{};
+  if (std::fread(signature.data(), 1, signature.size(), file.get()) != signature.size() ||
+      png_sig_cmp(signature.data(), 0, signature.size()) != 0) {
+    throw PackError(path + ": not a PNG file");
+  }
+  PngRead read;
+  read.file = file.get();
+  const ReadStruct reader(read);
+  png_structp png = reader.png();
+  png_infop info = reader.info();
+  if (png == nullptr || info == nullptr) throw PackError(path + ": libpng could not start");
+  png_set_read_fn(png, &read, readBytes);
+  png_set_sig_bytes(png, static_cast<int>(signature.size()));
+  auto fail = [&](const std::string& problem) { return PackError(path + ": " + problem); };
+
+  if (!guarded(png, [&] { png_read_info(png, info); })) throw fail(failure(read));
+  AnyPng picture;
+  picture.width = png_get_image_width(png, info);
+  picture.height = png_get_image_height(png, info);
+  if (picture.width > maxWidth || picture.height > maxHeight) {
+    throw fail(std::to_string(picture.width) + " x " + std::to_string(picture.height) +
+               " pixels, larger than " + std::to_string(maxWidth) + " x " +
+               std::to_string(maxHeight));
+  }
+  const int colourType = png_get_color_type(png, info);
+  picture.indexed = colourType == PNG_COLOR_TYPE_PALETTE;
+  if (picture.indexed) {
+    png_colorp colours = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &colours, &count) != 0) {
+      for (int i = 0; i < count; ++i) {
+        picture.colours.insert(picture.colours.end(),
+                               {colours[i].red, colours[i].green, colours[i].blue});
+      }
+    }
+    picture.opacity.assign(static_cast<std::size_t>(count), 255);
+    png_bytep alpha = nullptr;
+    int alphaCount = 0;
+    if (png_get_tRNS(png, info, &alpha, &alphaCount, nullptr) != 0 && alpha != nullptr) {
+      for (int i = 0; i < alphaCount && i < count; ++i) picture.opacity[i] = alpha[i];
+    }
+  }
+  const std::size_t channels = picture.indexed ? 1 : 4;
+  if (!guarded(png, [&] {
+        if (picture.indexed) {
+          png_set_packing(png);
+        } else {
+          png_set_expand(png);  // grey below 8 bits widened, tRNS made alpha
+          png_set_scale_16(png);
+          if ((colourType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+          if ((colourType & PNG_COLOR_MASK_ALPHA) == 0 &&
+              png_get_valid(png, info, PNG_INFO_tRNS) == 0) {
+            png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+          }
+        }
+        png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+      })) {
+    throw fail(failure(read));
+  }
+  const std::size_t rowBytes = picture.width * channels;
+  if (png_get_rowbytes(png, info) != rowBytes) throw fail("an unexpected pixel layout");
+  picture.pixels.resize(rowBytes * picture.height);
+  std::vector<png_bytep> rows(picture.height);
+  for (std::size_t y = 0; y < picture.height; ++y) rows[y] = &picture.pixels[y * rowBytes];
+  if (!guarded(png, [&] {
+        png_read_image(png, rows.data());
+        png_read_end(png, nullptr);
+      })) {
+    throw fail(failure(read));
+  }
+  return picture;
+}
+
 }  // namespace packer

@@ -15,6 +15,12 @@ int main(int argc, char** argv) {
   try {
     const std::string fontPath = argv[1];
     const std::string outPath = argv[2];
+    if (fontPath.empty()) {
+      throw packer::PackError("the first argument, TEXT_FONT.txt, is empty: it names no file");
+    }
+    if (outPath.empty()) {
+      throw packer::PackError("the second argument, OUT.cpp, is empty: it names no file");
+    }
     packer::checkOutputTarget(outPath);
     const packer::TextFont font = packer::parseTextFont(packer::readText(fontPath), fontPath);
     std::string cpp;

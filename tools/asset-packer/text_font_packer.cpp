@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "source_text.hpp"
+
 namespace packer {
 namespace {
 
@@ -55,7 +57,7 @@ TextFont parseTextFont(std::string_view text, std::string_view sourceName) {
       for (std::size_t column = 0; column < TextGlyphColumns; ++column) {
         const char c = line[column];
         if (c != '#' && c != '.') {
-          fail(at + ", column " + std::to_string(column) + ": '" + std::string(1, c) +
+          fail(at + ", column " + std::to_string(column) + ": '" + shown(c) +
                "' is neither '#' nor '.'");
         }
         bits = static_cast<std::uint8_t>(bits << 1 | (c == '#' ? 1 : 0));
@@ -66,7 +68,7 @@ TextFont parseTextFont(std::string_view text, std::string_view sourceName) {
     }
     if (line.empty() || line.front() == '#') continue;
     if (line.substr(0, 6) != "glyph ") {
-      fail("expected \"glyph CODE CHAR\", found \"" + std::string(line) + "\"");
+      fail("expected \"glyph CODE CHAR\", found " + quoted(line));
     }
     if (glyphs == font.size()) fail("more than " + std::to_string(font.size()) + " glyphs");
     std::istringstream header{std::string(line.substr(6))};
@@ -77,16 +79,16 @@ TextFont parseTextFont(std::string_view text, std::string_view sourceName) {
     // Digits alone: "+5", "33x" or "-1" are typing errors, not codes.
     if (codeText.empty() || codeText.size() > 3 ||
         codeText.find_first_not_of("0123456789") != std::string::npos) {
-      fail("glyph code \"" + codeText + "\" is not a number");
+      fail("glyph code " + quoted(codeText) + " is not a number");
     }
-    if (!extra.empty()) fail("unexpected \"" + extra + "\" after the glyph's character");
+    if (!extra.empty()) fail("unexpected " + quoted(extra) + " after the glyph's character");
     const unsigned code = static_cast<unsigned>(std::stoul(codeText));
     if (code != codeOf(glyphs)) {
       fail("glyph code " + std::to_string(code) + " out of order, expected " +
            std::to_string(codeOf(glyphs)));
     }
     if (!character.empty() && character != std::string(1, static_cast<char>(code))) {
-      fail("glyph " + std::to_string(code) + " is labelled '" + character + "'");
+      fail("glyph " + std::to_string(code) + " is labelled '" + shownText(character) + "'");
     }
     ++glyphs;
     rows = 0;

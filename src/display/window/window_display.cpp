@@ -107,12 +107,15 @@ bool ownOpenGlWanted() {
   return driver == nullptr || *driver == '\0' || SDL_strcasecmp(driver, "opengl") == 0;
 }
 
-sdl::Window openWindow(bool openGl) {
+sdl::Window openWindow(bool openGl, const std::string& title, bool fullScreen) {
+  // Full screen from the start, the window keeps its size for Alt+Enter to give back.
   const Size size = picture::defaultWindowSize(desktopSize());
+  const Uint32 shape = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                       (fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   const auto make = [&](Uint32 flags) {
-    return sdl::Window(SDL_CreateWindow(WindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        size.width, size.height,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | flags));
+    return sdl::Window(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                        SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                                        shape | flags));
   };
   sdl::Window window;
   // Without an OpenGL library SDL makes no OpenGL window; SDL's renderer may still draw.
@@ -133,8 +136,16 @@ std::unique_ptr<Presenter> openPresenter(SDL_Window* window) {
 
 }  // namespace
 
-std::unique_ptr<WindowDisplay> WindowDisplay::open(picture::Look look) {
-  return std::unique_ptr<WindowDisplay>(new WindowDisplay(look));
+std::string windowTitle(std::string_view packTitle, bool paused) {
+  std::string title;
+  if (!packTitle.empty()) title = std::string(packTitle) + " \u2013 ";  // an en dash
+  title += WindowName;
+  if (paused) title += " (paused)";
+  return title;
+}
+
+std::unique_ptr<WindowDisplay> WindowDisplay::open(const WindowSettings& settings) {
+  return std::unique_ptr<WindowDisplay>(new WindowDisplay(settings));
 }
 
 WindowDisplay::~WindowDisplay() {
@@ -145,12 +156,15 @@ WindowDisplay::~WindowDisplay() {
   }
 }
 
-WindowDisplay::WindowDisplay(picture::Look look)
+WindowDisplay::WindowDisplay(const WindowSettings& settings)
     : VgaDisplay({}),
       session_(startVideo()),
-      window_(openWindow(ownOpenGlWanted())),
+      window_(openWindow(ownOpenGlWanted(), windowTitle(settings.packTitle, false),
+                         settings.fullScreen)),
       presenter_(openPresenter(window_.get())),
-      look_(look),
+      look_(settings.look),
+      title_(windowTitle(settings.packTitle, false)),
+      pausedTitle_(windowTitle(settings.packTitle, true)),
       screenshotFolder_(display::screenshotFolder(SDL_getenv("XDG_PICTURES_DIR"))),
       clock_(LateTolerance),
       start_(Clock::now()) {
@@ -159,6 +173,7 @@ WindowDisplay::WindowDisplay(picture::Look look)
   if (const char* driver = SDL_GetCurrentVideoDriver();
       driver != nullptr && std::string_view(driver) == "x11") {
     reportLostX11WindowInOneLine();
+    x11NameWindow(window_.get(), title_);
   }
   SDL_StartTextInput();
   // A black picture through both textures: their making and the renderer's first draw (a
@@ -285,13 +300,18 @@ void WindowDisplay::pause() {
   steps_ = 0;
   // The picture drawn last is the one that stays.
   presentPending();
-  SDL_SetWindowTitle(window_.get(), PausedWindowTitle);
+  setTitle(pausedTitle_);
 }
 
 void WindowDisplay::resume() {
   paused_ = false;
   steps_ = 0;
-  SDL_SetWindowTitle(window_.get(), WindowTitle);
+  setTitle(title_);
+}
+
+void WindowDisplay::setTitle(const std::string& title) {
+  SDL_SetWindowTitle(window_.get(), title.c_str());
+  x11NameWindow(window_.get(), title);
 }
 
 void WindowDisplay::waitWhilePaused() {

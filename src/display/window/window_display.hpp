@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "display/display_error.hpp"
@@ -22,15 +23,26 @@ struct SDL_KeyboardEvent;
 
 namespace display {
 
-inline constexpr const char* WindowTitle = "VGA intro";
-inline constexpr const char* PausedWindowTitle = "VGA intro (paused)";
+inline constexpr std::string_view WindowName = "VGA intro";
+
+// The window's name, after a pack's title if it has one ("TITLE – VGA intro"), with
+// " (paused)" while paused.
+std::string windowTitle(std::string_view packTitle, bool paused);
+
+struct WindowSettings {
+  picture::Look look = picture::Look::Sharp;
+  bool fullScreen = false;  // Alt+Enter still gives the window back
+  // The title of the pack played, or empty. UTF-8 without control characters, as the pack
+  // reader accepts it and SDL takes it.
+  std::string packTitle;
+};
 
 class WindowDisplay final : public vga::VgaDisplay {
  public:
   // Opens the window, or throws DisplayError with the reason. Without a display (SDL found
   // only its offscreen or dummy drivers and none was asked for) the reason says how to capture
   // the intro instead.
-  static std::unique_ptr<WindowDisplay> open(picture::Look look = picture::Look::Sharp);
+  static std::unique_ptr<WindowDisplay> open(const WindowSettings& settings = {});
   ~WindowDisplay() override;
 
   // Closing the window, SIGINT and SIGTERM throw ProgramExit{0} from the waits and polls.
@@ -59,7 +71,7 @@ class WindowDisplay final : public vga::VgaDisplay {
     platform::Refresh view() const { return {number, mode, pixels, palette}; }
   };
 
-  explicit WindowDisplay(picture::Look look);
+  explicit WindowDisplay(const WindowSettings& settings);
   void pumpEvents();
   void handleEvent(const SDL_Event& event);
   void handleKeyDown(const SDL_KeyboardEvent& key);
@@ -67,6 +79,7 @@ class WindowDisplay final : public vga::VgaDisplay {
   void typeBufferedKey(std::uint8_t code);
   void pause();
   void resume();
+  void setTitle(const std::string& title);
   // Blocks on the window's events until a step is asked for or the pause ends.
   void waitWhilePaused();
   // Draws a refresh into the texture not on the screen and has the renderer start on it; it
@@ -93,6 +106,8 @@ class WindowDisplay final : public vga::VgaDisplay {
   picture::Rect drawnArea_{};         // where the picture drawn last goes, in an output this large
   picture::Size drawnOutput_{};
   picture::Look look_;
+  std::string title_;
+  std::string pausedTitle_;
   std::optional<picture::CrtLook> crt_;
   picture::Size crtSize_;
   // The refresh drawn but not yet presented, and the one on the screen.

@@ -68,11 +68,22 @@ void x11LeaveFullScreen(SDL_Window* window) {
              SubstructureNotifyMask | SubstructureRedirectMask, &event);
   XFlush(x.display);
 }
+
+void x11NameWindow(SDL_Window* window, std::string_view utf8Title) {
+  const X11Window x = x11WindowOf(window);
+  if (x.display == nullptr) return;
+  XChangeProperty(x.display, x.window, XInternAtom(x.display, "_NET_WM_NAME", False),
+                  XInternAtom(x.display, "UTF8_STRING", False), 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(utf8Title.data()),
+                  static_cast<int>(utf8Title.size()));
+  XFlush(x.display);
+}
 #else
 bool x11FullScreen(SDL_Window* /*window*/) {
   return false;
 }
 void x11LeaveFullScreen(SDL_Window* /*window*/) {}
+void x11NameWindow(SDL_Window* /*window*/, std::string_view /*utf8Title*/) {}
 #endif
 
 }  // namespace display
