@@ -7,9 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <new>
+#include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "commit.hpp"
 #include "failure.hpp"
@@ -18,6 +23,31 @@
 #include "video_output.hpp"
 
 namespace {
+
+// What ends a run is reported in one line with its exit code; an error from the system that is
+// no Failure (a thread that cannot start, memory) is caught too, so the run's files are removed
+// on the way out instead of being left to std::terminate.
+TEST(ReportFailures, GivesEveryErrorThatEndsARunOneLineAndItsCode) {
+  struct Case {
+    std::function<int()> step;
+    int exitCode;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {[] { return 0; }, 0, ""},
+      {[]() -> int { record::fail("--gif x.gif: No space left on device"); }, 1,
+       "intro-record: --gif x.gif: No space left on device\n"},
+      {[]() -> int { throw std::system_error(EAGAIN, std::generic_category(), "thread"); }, 1,
+       "intro-record: thread: Resource temporarily unavailable: nothing written\n"},
+      {[]() -> int { throw std::bad_alloc(); }, 1,
+       "intro-record: out of memory: nothing written\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream errors;
+    EXPECT_EQ(record::reportFailures(errors, c.step), c.exitCode) << c.line;
+    EXPECT_EQ(errors.str(), c.line);
+  }
+}
 
 TEST(Selection, ParsesNumbersAndRanges) {
   const record::RefreshSelection s = record::parseSelection("1,65-70,300");
