@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
 # The web page's tests, run by ctest:
-#   web_test.sh setup  SOURCE_DIR WORK_DIR           builds the page and installs the test driver
-#   web_test.sh page   SOURCE_DIR WORK_DIR
-#   web_test.sh screens SOURCE_DIR WORK_DIR INTRO_RECORD   screenshots in WORK_DIR/screens
-#   web_test.sh frames SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT
-#   web_test.sh study  SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT
-#   web_test.sh pack   SOURCE_DIR WORK_DIR STUDY_READOUT PACK_FIXTURE
+#   web_test.sh setup SOURCE_DIR WORK_DIR
+#       builds the page, installs Playwright's runner and copies the tests beside it
+#   web_test.sh FEATURE SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT PACK_FIXTURE
+#       runs FEATURE.spec.mjs; its files (screenshots among them) go to WORK_DIR/FEATURE
 # Exits with 77 (skipped) where Emscripten, Chromium, node or npm is missing.
 set -euo pipefail
 step=$1 source_dir=$2 work=$3
@@ -20,40 +18,31 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 77
 fi
 
-site=$work/build/site
-case $step in
-  setup)
-    mkdir -p "$work"
-    # The optimised link runs Emscripten's JavaScript tools, which need Debian's node modules.
-    export NODE_PATH=/usr/share/nodejs
-    cd "$source_dir"
-    emcmake cmake --preset web -B "$work/build" >"$work/configure.log" 2>&1 ||
-      { cat "$work/configure.log"; exit 1; }
-    cmake --build "$work/build" -j 4
-    cp tests/web/package.json tests/web/package-lock.json "$work/"
-    (cd "$work" && npm ci --no-audit --no-fund --loglevel=error)
-    ;;
-  page)
-    exec node "$source_dir/tests/web/web_test.mjs" page --site "$site" --modules "$work"
-    ;;
-  screens)
-    exec node "$source_dir/tests/web/web_test.mjs" screens --site "$site" --modules "$work" \
-      --record "$4" --work "$work/screens"
-    ;;
-  frames)
-    exec node "$source_dir/tests/web/web_test.mjs" frames --site "$site" --modules "$work" \
-      --record "$4" --readout "$5" --work "$work/frames"
-    ;;
-  study)
-    exec node "$source_dir/tests/web/web_test.mjs" study --site "$site" --modules "$work" \
-      --record "$4" --readout "$5" --work "$work/study"
-    ;;
-  pack)
-    exec node "$source_dir/tests/web/web_test.mjs" pack --site "$site" --modules "$work" \
-      --readout "$4" --fixture "$5" --work "$work/pack"
-    ;;
-  *)
-    echo "unknown step $step" >&2
-    exit 2
-    ;;
-esac
+suite=$work/suite
+if [ "$step" = setup ]; then
+  mkdir -p "$work"
+  # The optimised link runs Emscripten's JavaScript tools, which need Debian's node modules.
+  export NODE_PATH=/usr/share/nodejs
+  cd "$source_dir"
+  emcmake cmake --preset web -B "$work/build" >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log"; exit 1; }
+  cmake --build "$work/build" -j 4
+  cp tests/web/package.json tests/web/package-lock.json "$work/"
+  # The tests drive the system's Chromium: the runner's packages bring no browser.
+  (cd "$work" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  # The tests beside the runner's packages, which they import.
+  rm -rf "$suite"
+  mkdir -p "$suite"
+  cp -r tests/web/playwright.config.mjs tests/web/*.spec.mjs tests/web/support "$suite/"
+  exit 0
+fi
+
+feature=$step
+[ -f "$suite/$feature.spec.mjs" ] || { echo "no test file $feature.spec.mjs" >&2; exit 2; }
+export INTRO_WEB_SITE=$work/build/site INTRO_WEB_WORK=$work/$feature
+export INTRO_RECORD=$4 STUDY_READOUT=$5 PACK_FIXTURE=$6
+rm -rf "$INTRO_WEB_WORK"
+mkdir -p "$INTRO_WEB_WORK"
+cd "$suite"
+exec "$work/node_modules/.bin/playwright" test --config playwright.config.mjs \
+  --output "$INTRO_WEB_WORK/results" "$feature.spec.mjs"
