@@ -44,5 +44,7 @@ export INTRO_RECORD=$4 STUDY_READOUT=$5 PACK_FIXTURE=$6
 rm -rf "$INTRO_WEB_WORK"
 mkdir -p "$INTRO_WEB_WORK"
 cd "$suite"
+# Plain text in ctest's log.
+export FORCE_COLOR=0
 exec "$work/node_modules/.bin/playwright" test --config playwright.config.mjs \
   --output "$INTRO_WEB_WORK/results" "$feature.spec.mjs"

@@ -1,13 +1,23 @@
 // The program's way onto the page. This module is the page's first script and imports nothing,
-// so index.wasm is asked for at once and arrives with its script, not after it (a preload link
-// would fetch it also where it cannot run: no script, no WebAssembly). index.js follows once the
-// rest of the page is ready (startProgram). Where the program cannot run or start, the page says
-// so in one line.
+// so the program is asked for at once and arrives while the rest of the page's script does, not
+// after it (a preload link in the markup would fetch it also where it cannot run: no script, no
+// WebAssembly). index.js runs once the page is ready for it (startProgram). Where the program
+// cannot run or start, the page says so in one line.
 const byId = (id) => document.getElementById(id);
 
 export const canRun = 'WebAssembly' in window;
 const wasm = canRun ? fetch('index.wasm', { credentials: 'same-origin', mode: 'cors' }) : null;
 if (wasm) wasm.catch(() => {});
+// The program's script, as the build names it in the template "program" (before this script in
+// the page's head).
+const programScript = byId('program').content.querySelector('script').getAttribute('src');
+if (canRun) {
+  const preload = document.createElement('link');
+  preload.rel = 'preload';
+  preload.as = 'script';
+  preload.href = programScript;
+  document.head.appendChild(preload);
+}
 
 // The program's Module object (Emscripten's), once startProgram has made it, and whether the
 // program can be called yet.
@@ -83,8 +93,7 @@ function instantiateWasm(imports, receive) {
 }
 
 // Starts the program: `page` is what its display calls (web/intro_library.js), `onReady` runs
-// once the program can be called. Its script's name comes from the build (the template
-// "program" in index.html).
+// once the program can be called.
 export function startProgram({ programArguments, page, onReady }) {
   program = window.Module = {
     arguments: programArguments,
@@ -104,7 +113,7 @@ export function startProgram({ programArguments, page, onReady }) {
     },
   };
   const script = document.createElement('script');
-  script.src = byId('program').content.querySelector('script').getAttribute('src');
+  script.src = programScript;
   script.addEventListener('error', () => fail(`The page could not load ${script.getAttribute('src')}.`));
   document.body.appendChild(script);
 }
