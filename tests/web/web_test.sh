@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The web page's tests, run by ctest:
 #   web_test.sh setup SOURCE_DIR WORK_DIR
-#       builds the page, installs Playwright's runner and copies the tests beside it
+#       builds the page into WORK_DIR/build and installs Playwright's runner in WORK_DIR
 #   web_test.sh FEATURE SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT PACK_FIXTURE
-#       runs FEATURE.spec.mjs; its files (screenshots among them) go to WORK_DIR/FEATURE
+#       runs tests/web/FEATURE.spec.mjs; its files (screenshots among them) go to WORK_DIR/FEATURE
 # Exits with 77 (skipped) where Emscripten, Chromium, node or npm is missing.
 set -euo pipefail
-step=$1 source_dir=$2 work=$3
+step=$1
+# Absolute, as the tests run from the folder of their copy.
+source_dir=$(realpath -m "$2") work=$(realpath -m "$3")
 
 missing=()
 for tool in emcmake em++ chromium node npm; do
@@ -18,7 +20,6 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 77
 fi
 
-suite=$work/suite
 if [ "$step" = setup ]; then
   mkdir -p "$work"
   # The optimised link runs Emscripten's JavaScript tools, which need Debian's node modules.
@@ -30,19 +31,21 @@ if [ "$step" = setup ]; then
   cp tests/web/package.json tests/web/package-lock.json "$work/"
   # The tests drive the system's Chromium: the runner's packages bring no browser.
   (cd "$work" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
-  # The tests beside the runner's packages, which they import.
-  rm -rf "$suite"
-  mkdir -p "$suite"
-  cp -r tests/web/playwright.config.mjs tests/web/*.spec.mjs tests/web/support "$suite/"
   exit 0
 fi
 
 feature=$step
-[ -f "$suite/$feature.spec.mjs" ] || { echo "no test file $feature.spec.mjs" >&2; exit 2; }
+[ $# -eq 6 ] || { echo "usage: $0 FEATURE SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT PACK_FIXTURE" >&2; exit 2; }
+[ -f "$source_dir/tests/web/$feature.spec.mjs" ] || { echo "no test file $feature.spec.mjs" >&2; exit 2; }
 export INTRO_WEB_SITE=$work/build/site INTRO_WEB_WORK=$work/$feature
-export INTRO_RECORD=$4 STUDY_READOUT=$5 PACK_FIXTURE=$6
+INTRO_RECORD=$(realpath -m "$4") STUDY_READOUT=$(realpath -m "$5") PACK_FIXTURE=$(realpath -m "$6")
+export INTRO_RECORD STUDY_READOUT PACK_FIXTURE
 rm -rf "$INTRO_WEB_WORK"
-mkdir -p "$INTRO_WEB_WORK"
+# The tests under the work folder, where they find the runner's packages they import.
+suite=$INTRO_WEB_WORK/suite
+mkdir -p "$suite"
+cp -r "$source_dir"/tests/web/playwright.config.mjs "$source_dir"/tests/web/*.spec.mjs \
+  "$source_dir"/tests/web/support "$suite/"
 cd "$suite"
 # Plain text in ctest's log.
 export FORCE_COLOR=0
