@@ -1,7 +1,6 @@
 // The page as a visitor sees it: the keys a key event types, the picture after the fade-in,
 // keys, the end of the run and starting it again.
-import { check, checkErrors } from './support/checks.mjs';
-import { decodePng } from './support/checks.mjs';
+import { check, checkErrors, decodePng } from './support/checks.mjs';
 import { test } from './support/fixtures.mjs';
 import { goTo, newPage, pageAddress, Tall } from './support/page.mjs';
 

@@ -1,7 +1,5 @@
 // Opening the page in the browser and reading it back.
-import { check, checkErrors, decodePng } from './checks.mjs';
-
-export { check, checkErrors };
+import { decodePng } from './checks.mjs';
 
 export const Viewports = [
   { name: 'desktop-1920x1080', width: 1920, height: 1080, ratio: 1, desktop: true },
