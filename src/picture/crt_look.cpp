@@ -156,12 +156,10 @@ CrtLook::CrtLook(ImageSize output, CrtParameters parameters, unsigned threads)
   }
 }
 
-CrtLook::CrtLook(ImageSize output, CrtParameters parameters, ThreadPool& pool,
-                 std::size_t members)
+CrtLook::CrtLook(ImageSize output, CrtParameters parameters, ThreadPool& pool, std::size_t members)
     : CrtLook(output, parameters, &pool, std::min(members, pool.threads() + 1)) {}
 
-CrtLook::CrtLook(ImageSize output, CrtParameters parameters, ThreadPool* pool,
-                 std::size_t members)
+CrtLook::CrtLook(ImageSize output, CrtParameters parameters, ThreadPool* pool, std::size_t members)
     : size_(output), parameters_(parameters), pool_(pool) {
   const double r = rowsPerScanline();
   // The grille is a pattern of the output's own columns; it shows only where a scanline has

@@ -117,7 +117,7 @@ class CrtLook {
   Columns textColumns_;
   Rows graphicsRows_;
   Rows textRows_;
-  std::vector<Worker> workers_;        // one for each thread that may draw at once
+  std::vector<Worker> workers_;  // one for each thread that may draw at once
   std::unique_ptr<ThreadPool> ownPool_;
   ThreadPool* pool_ = nullptr;         // the threads beside the caller's, if any
   std::size_t chunkRows_ = 1;          // rows a thread takes at a time

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <csetjmp>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace picture {
@@ -88,13 +90,29 @@ std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image) {
                 nullptr);
 }
 
-std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, const PngLook& look) {
-  if (look.scaled) {
-    const ImageSize size = screenSize(look.scale, look.aspect);
-    if (look.look == Look::Crt) {
-      CrtLook crt(size);
+RefreshPngEncoder::RefreshPngEncoder(const PngLook& look) : look_(look) {}
+
+RefreshPngEncoder::~RefreshPngEncoder() = default;
+
+std::vector<std::uint8_t> RefreshPngEncoder::encode(const platform::Refresh& refresh) {
+  if (look_.scaled) {
+    const ImageSize size = screenSize(look_.scale, look_.aspect);
+    if (look_.look == Look::Crt) {
+      std::unique_ptr<CrtLook> crt;
+      {
+        const std::lock_guard lock(mutex_);
+        if (!spare_.empty()) {
+          crt = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
+      if (!crt) crt = std::make_unique<CrtLook>(size);
       RgbImage out;
-      crt.render(refresh, out);
+      crt->render(refresh, out);
+      {
+        const std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(crt));
+      }
       return encodeRgbPng(out);
     }
     return encodeRgbPng(scaleSharp(renderRefresh(refresh), size));
@@ -103,6 +121,10 @@ std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, con
   std::array<std::uint8_t, 768> palette{};
   for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = dacToByte(refresh.palette[i]);
   return encodeIndexedPng(platform::ScreenWidth, platform::ScreenHeight, refresh.pixels, palette);
+}
+
+std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, const PngLook& look) {
+  return RefreshPngEncoder(look).encode(refresh);
 }
 
 }  // namespace picture

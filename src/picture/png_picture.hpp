@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -38,6 +40,26 @@ std::vector<std::uint8_t> encodeIndexedPng(std::size_t width, std::size_t height
 
 std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image);
 
+// Refreshes in one look, one after another: the crt look's tables depend only on the size,
+// so they are worked out once rather than for every picture. Several threads may encode at
+// once; each borrows a look of its own, made when none is free and kept for the next.
+class RefreshPngEncoder {
+ public:
+  explicit RefreshPngEncoder(const PngLook& look);
+  RefreshPngEncoder(const RefreshPngEncoder&) = delete;
+  RefreshPngEncoder& operator=(const RefreshPngEncoder&) = delete;
+  ~RefreshPngEncoder();
+
+  const PngLook& look() const { return look_; }
+  std::vector<std::uint8_t> encode(const platform::Refresh& refresh);
+
+ private:
+  PngLook look_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<CrtLook>> spare_;  // crt looks of the picture's size, not in use
+};
+
+// One refresh, for a caller that encodes one now and then.
 std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, const PngLook& look);
 
 }  // namespace picture
