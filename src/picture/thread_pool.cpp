@@ -8,6 +8,20 @@
 
 namespace picture {
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+
+// A build without threads (the page's): every pool is the caller alone, and none of what
+// threads need is linked into it.
+ThreadPool::ThreadPool(std::size_t /*threads*/) {}
+
+ThreadPool::~ThreadPool() = default;
+
+void ThreadPool::share(std::size_t /*members*/, const std::function<void(std::size_t)>& job) {
+  job(0);
+}
+
+#else
+
 // One call of share: the members that have joined it and what they threw.
 struct ThreadPool::Sharing {
   const std::function<void(std::size_t)>* job = nullptr;
@@ -114,6 +128,8 @@ void ThreadPool::share(std::size_t members, const std::function<void(std::size_t
   if (!error) error = sharing->error;
   if (error) std::rethrow_exception(error);
 }
+
+#endif
 
 std::size_t availableCores() {
 #if defined(__linux__)

@@ -20,8 +20,9 @@ namespace picture {
 
 class ThreadPool {
  public:
-  // `threads` threads beside the caller's. With none, submit runs each job at once on the
-  // calling thread and share runs on the caller alone.
+  // `threads` threads beside the caller's. With none (and in a build without threads, as the
+  // page's), submit runs each job at once on the calling thread and share runs on the caller
+  // alone.
   explicit ThreadPool(std::size_t threads);
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
