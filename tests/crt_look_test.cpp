@@ -305,9 +305,10 @@ TEST(CrtLook, DrawsThePinnedBytesOfBusyRefreshes) {
   }
 }
 
-// A PNG encoder keeps its crt looks from one picture to the next and lends them to the threads
-// that encode at once: every picture is still the one a look made for it alone draws.
-TEST(RefreshPngEncoder, KeepsItsCrtLooksAndDrawsEachPictureAsAFreshLookDoes) {
+// A shared look (here a PNG encoder's) keeps its looks from one picture to the next and lends
+// them to the threads that draw at once: every picture is still the one a look made for it
+// alone draws.
+TEST(SharedCrtLook, DrawsEachPictureAsAFreshLookDoesOnAnyThread) {
   const Busy busy;
   std::vector<platform::Refresh> refreshes;
   std::vector<platform::Palette> palettes(6, busy.palette);

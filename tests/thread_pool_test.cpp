@@ -91,8 +91,15 @@ TEST(ThreadPool, ShareNeverWaitsForAThreadThatIsBusy) {
   ThreadPool pool(2);
   std::promise<void> release;
   const std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> held{0};
   std::vector<std::future<void>> holding;
-  for (int i = 0; i < 2; ++i) holding.push_back(pool.submit([released] { released.wait(); }));
+  for (int i = 0; i < 2; ++i) {
+    holding.push_back(pool.submit([&held, released] {
+      ++held;
+      released.wait();
+    }));
+  }
+  while (held < 2) std::this_thread::yield();
   Members members;
   pool.share(3, [&](std::size_t member) { members.record(member); });
   EXPECT_EQ(members.seen, std::multiset<std::size_t>{0});

@@ -4,8 +4,6 @@
 
 #include <array>
 #include <csetjmp>
-#include <memory>
-#include <mutex>
 #include <string>
 
 namespace picture {
@@ -90,32 +88,18 @@ std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image) {
                 nullptr);
 }
 
-RefreshPngEncoder::RefreshPngEncoder(const PngLook& look) : look_(look) {}
-
-RefreshPngEncoder::~RefreshPngEncoder() = default;
+RefreshPngEncoder::RefreshPngEncoder(const PngLook& look) : look_(look) {
+  if (look_.scaled && look_.look == Look::Crt) crt_.emplace(screenSize(look_.scale, look_.aspect));
+}
 
 std::vector<std::uint8_t> RefreshPngEncoder::encode(const platform::Refresh& refresh) {
+  if (crt_) {
+    RgbImage out;
+    crt_->render(refresh, out);
+    return encodeRgbPng(out);
+  }
   if (look_.scaled) {
-    const ImageSize size = screenSize(look_.scale, look_.aspect);
-    if (look_.look == Look::Crt) {
-      std::unique_ptr<CrtLook> crt;
-      {
-        const std::lock_guard lock(mutex_);
-        if (!spare_.empty()) {
-          crt = std::move(spare_.back());
-          spare_.pop_back();
-        }
-      }
-      if (!crt) crt = std::make_unique<CrtLook>(size);
-      RgbImage out;
-      crt->render(refresh, out);
-      {
-        const std::lock_guard lock(mutex_);
-        spare_.push_back(std::move(crt));
-      }
-      return encodeRgbPng(out);
-    }
-    return encodeRgbPng(scaleSharp(renderRefresh(refresh), size));
+    return encodeRgbPng(scaleSharp(renderRefresh(refresh), screenSize(look_.scale, look_.aspect)));
   }
   if (refresh.mode != platform::GraphicsMode) return encodeRgbPng(renderRefresh(refresh));
   std::array<std::uint8_t, 768> palette{};

@@ -4,8 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <mutex>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "picture/crt_look.hpp"
 #include "picture/image_scale.hpp"
 #include "picture/refresh_image.hpp"
+#include "picture/shared_crt_look.hpp"
 #include "platform/refresh.hpp"
 
 namespace picture {
@@ -42,21 +42,17 @@ std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image);
 
 // Refreshes in one look, one after another: the crt look's tables depend only on the size,
 // so they are worked out once rather than for every picture. Several threads may encode at
-// once; each borrows a look of its own, made when none is free and kept for the next.
+// once.
 class RefreshPngEncoder {
  public:
   explicit RefreshPngEncoder(const PngLook& look);
-  RefreshPngEncoder(const RefreshPngEncoder&) = delete;
-  RefreshPngEncoder& operator=(const RefreshPngEncoder&) = delete;
-  ~RefreshPngEncoder();
 
   const PngLook& look() const { return look_; }
   std::vector<std::uint8_t> encode(const platform::Refresh& refresh);
 
  private:
   PngLook look_;
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<CrtLook>> spare_;  // crt looks of the picture's size, not in use
+  std::optional<SharedCrtLook> crt_;
 };
 
 // One refresh, for a caller that encodes one now and then.
