@@ -101,7 +101,7 @@ double rawFloor() {
 double pngFloor() {
   return secondsOf([] {
     for (const Captured& c : runRefreshes()) {
-      benchmark::DoNotOptimize(record::encodeRefreshPng(c.refresh(), {}, "floor"));
+      benchmark::DoNotOptimize(picture::encodeRefreshPng(c.refresh(), {}));
     }
   });
 }
