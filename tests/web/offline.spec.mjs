@@ -4,6 +4,7 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { chromium } from '@playwright/test';
 import { check, checkErrors, decodePng } from './support/checks.mjs';
 import { test } from './support/fixtures.mjs';
 import { source, site, work } from './support/native.mjs';
@@ -134,8 +135,20 @@ test('a new build replaces the kept one, and a file of another build never enter
   }
 });
 
-test('Chromium finds the page installable: its manifest, icons, favicon, preview and landmarks', async ({ browser, base }) => {
-  const { page, errors, close } = await newPage(browser, Desktop);
+test('Chromium finds the page installable: its manifest, icons, favicon, preview and landmarks', async ({ base }, testInfo) => {
+  // A browser installs no app from a private window, which each new context of a browser is.
+  const profile = path.join(work(), 'profile');
+  fs.rmSync(profile, { recursive: true, force: true });
+  const { launchOptions, headless } = testInfo.project.use;
+  const context = await chromium.launchPersistentContext(profile, { ...launchOptions, headless,
+    viewport: { width: Desktop.width, height: Desktop.height } });
+  const page = context.pages()[0] || await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(`console error: ${message.text()}`);
+  });
+  const close = () => context.close();
   try {
     await goTo(page, pageAddress(base));
     await workerReady(page);

@@ -13,11 +13,17 @@ const Cache = `intro-${Version}`;
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(Cache);
-    await Promise.all(Object.entries(Files).map(async ([name, integrity]) => {
-      const response = await fetch(new Request(name, { cache: 'reload', integrity }));
-      if (!response.ok) throw new Error(`${name}: ${response.status}`);
-      await cache.put(name, response);
-    }));
+    try {
+      await Promise.all(Object.entries(Files).map(async ([name, integrity]) => {
+        const response = await fetch(new Request(name, { cache: 'reload', integrity }));
+        if (!response.ok) throw new Error(`${name}: ${response.status}`);
+        await cache.put(name, response);
+      }));
+    } catch (error) {
+      // Half a build is no build: the browser tries again on a later visit.
+      await caches.delete(Cache);
+      throw error;
+    }
   })());
 });
 
