@@ -14,7 +14,8 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 
-const Types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
+const Types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json' };
 const Variants = /^\/(octet|nowasm|nojs|nolayoutjs|nomodules|noworker|nolookwasm|slow)\//;
 
 function missing(variant, name) {
