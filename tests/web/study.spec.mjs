@@ -160,6 +160,42 @@ test('the clock, the timeline and screenshots', async ({ browser, base }) => {
   await close();
 });
 
+// Pause stops on the refresh shown when it is pressed, and a screenshot taken right after it
+// is of that refresh: ten tries, each at another point in a refresh's wait.
+test('pause and screenshot keep to the refresh shown', async ({ browser, base }) => {
+  const { page, errors, close } = await newPage(browser, Desktop);
+  await goTo(page, pageAddress(base, 'study=open'));
+  // The panel's views begin with the main loop's first frame.
+  await page.waitForFunction(() => window.intro.study !== null, null, { timeout: 30000 });
+  // The refresh shown as the click reaches the page, before the panel's own handler.
+  await page.evaluate(() => {
+    document.addEventListener('click', (event) => {
+      if (event.target.id === 'pause') window.intro.clickedAt = window.intro.refresh;
+    }, true);
+  });
+  const pause = page.locator('#pause');
+  for (let i = 0; i < 10; ++i) {
+    await page.waitForTimeout(150 + 37 * i);
+    await pause.click();
+    const shot = await downloadScreenshot(page);
+    await page.waitForTimeout(250);
+    const state = await page.evaluate(() => ({ clickedAt: window.intro.clickedAt, refresh: window.intro.refresh,
+      drawn: window.intro.drawn, study: window.intro.study && window.intro.study.refresh,
+      text: document.getElementById('timeline-text').textContent }));
+    check(state.refresh === state.clickedAt && state.drawn === state.clickedAt,
+      `try ${i + 1}: paused at refresh ${state.clickedAt}, the page went on to ${state.refresh} (drawn ${state.drawn})`);
+    check(state.study === state.clickedAt && state.text === `Refresh ${state.clickedAt} of ${state.clickedAt}, paused`,
+      `try ${i + 1}: paused at refresh ${state.clickedAt}, the panel shows refresh ${state.study} and says "${state.text}"`);
+    const shown = await sourcePixels(page);
+    check(shot.name === `intro-refresh-${state.clickedAt}.png` && shot.png.rgba.equals(shown.rgba),
+      `try ${i + 1}: paused at refresh ${state.clickedAt}, the screenshot is ${shot.name}` +
+      `${shot.png.rgba.equals(shown.rgba) ? '' : ', not the picture shown'}`);
+    await pause.click();
+  }
+  checkErrors('pause', errors);
+  await close();
+});
+
 // The panel open on every screen: it fits, nothing is wider than the screen, and on phones it
 // starts closed.
 for (const viewport of Viewports) {

@@ -63,17 +63,17 @@ export function setupStudy({ layout, keys, address }) {
     ++steps;
   }));
   speedSelect.addEventListener('change', () => setSpeed(Number(speedSelect.value)));
+  // The program draws the screenshot of the refresh it names, which a late retrace may have
+  // left off the canvas, before it computes another.
   $('shot').addEventListener('click', thenBlur(() => {
-    if (run.look === 'crt') screenshotWanted = true;
-    else if (run.drawn > 0) download(layout.source, run.drawn);
+    if (run.refresh > 0) screenshotWanted = true;
   }));
   if (virtualClock) {
     // The virtual clock keeps no time to pause or slow, and its run has no visitor's keys.
     for (const control of [pauseButton, stepButton, speedSelect, timeline]) control.disabled = true;
   }
 
-  // The shown refresh as a PNG: in the sharp look the exact picture at the mode's own size, in
-  // the crt look the monitor's picture at 1280 x 960, either mode.
+  // The shown refresh as a PNG.
   function download(picture, refresh) {
     picture.toBlob((blob) => {
       if (!blob) return;
@@ -248,11 +248,12 @@ export function setupStudy({ layout, keys, address }) {
     received(heap, state) {
       studyAt = { heap, state };
     },
-    // In the crt look the program draws the screenshot: 1280 x 960 either mode.
+    // The look of the screenshot wanted (web_page.hpp): in the sharp look the exact picture at
+    // the mode's own size, in the crt look the monitor's picture at 1280 x 960, either mode.
     takeScreenshot() {
       const wanted = screenshotWanted;
       screenshotWanted = false;
-      return wanted;
+      return wanted ? (run.look === 'crt' ? 1 : 2) : 0;
     },
     saveScreenshot(rgba, width, height, refresh) {
       const picture = document.createElement('canvas');
