@@ -62,7 +62,12 @@ test('the clock, the timeline and screenshots', async ({ browser, base }) => {
   const [firstKey] = before.script.split(' ').map((token) => Number(token.split(':')[0]));
   check(before.script.split(' ').length === 3, `the page took the keys "${before.script}"`);
   await test.step('back on the timeline, the refresh and the views are the native ones', async () => {
-    for (const at of [firstKey + 5, firstKey - 7, before.latest - 1]) {
+    // And a refresh whose message has a ball.
+    const candidates = [];
+    for (let at = firstKey; at < before.latest; at += 10) candidates.push(at);
+    const ball = studyReadout(before.script, candidates).find((state) => state.text.includes('@'));
+    check(ball, `no message with a ball up to refresh ${before.latest}`);
+    for (const at of [firstKey + 5, firstKey - 7, before.latest - 1, ...(ball ? [ball.refresh] : [])]) {
       // As a drag ends: the slider's value, then its change.
       await page.locator('#timeline').evaluate((slider, at) => {
         slider.value = String(at);
@@ -82,15 +87,21 @@ test('the clock, the timeline and screenshots', async ({ browser, base }) => {
         check(state.study && JSON.stringify(state.study[name]) === JSON.stringify(native[name]),
           `back at refresh ${at} the panel shows ${name} = ${JSON.stringify(state.study && state.study[name])}, natively ${JSON.stringify(native[name])}`);
       }
-      const texts = await page.evaluate(() => ['scroll-text', 'panel-text', 'swing-text', 'depth-text']
+      // In words a visitor reads, with the font's ornaments as the picture draws them.
+      const texts = await page.evaluate(() => ['scroll-text', 'panel-text', 'swing-text', 'depth-values']
         .map((id) => document.getElementById(id).textContent));
-      check(texts[0].includes(`speed ${native.speed}, startIndex ${native.startIndex}, at the left edge “${String.fromCharCode(native.leftCharacter)}”; detail level ${native.detailLevel + 1}`),
-        `back at refresh ${at} the scroller's view says "${texts[0]}"`);
-      const panelSays = native.transitionCounter === 0 ? `${native.holdTimer} frames left`
+      const drawn = (text) => text.replace(/[@*$]/g, (c) => ({ '@': '●', '*': '✦', $: '∷' })[c]);
+      check(texts[0].includes(`Speed: ${native.speed} pixel`) &&
+        texts[0].includes(`“${drawn(String.fromCharCode(native.leftCharacter))}”, character ${native.startIndex + 1} of the scroll text`) &&
+        texts[0].includes(`Detail level ${native.detailLevel + 1}`), `back at refresh ${at} the scroller's view says "${texts[0]}"`);
+      const panelSays = native.transitionCounter === 0 ? `${native.holdTimer} refresh`
         : `step ${native.patternSteps - native.transitionCounter} of ${native.patternSteps}`;
-      check(texts[1].includes(panelSays) && (native.shownEntry === 255 || texts[1].includes(`Entry ${native.shownEntry}: “${native.text}”`)),
-        `back at refresh ${at} the panel's view says "${texts[1]}"`);
-      check(texts[3] === `depths ${native.depths.join(' ')}`, `back at refresh ${at} the depth view says "${texts[3]}"`);
+      check(texts[1].includes(panelSays) &&
+        (native.shownEntry === 255 || texts[1].includes(`message ${native.shownEntry + 1}, “${drawn(native.text)}”`)),
+        `back at refresh ${at} the panel's view says "${texts[1]}" for "${native.text}"`);
+      check(texts[3] === native.depths.join(' '), `back at refresh ${at} the depth view says "${texts[3]}"`);
+      const codeWords = texts.join(' ').match(/[@*$]|startIndex|\bframes?\b/g);
+      check(!codeWords, `back at refresh ${at} the views say ${JSON.stringify(codeWords)}: "${texts.join('" "')}"`);
       check(state.latest === before.latest && state.script === before.script,
         `going back to ${at} changed the run so far: ${state.latest} "${state.script}"`);
     }
