@@ -230,6 +230,20 @@ for (const viewport of Viewports) {
     check(layout.canvas.x >= 0 && layout.canvas.right <= layout.innerWidth + 0.5 && layout.canvas.width > 100,
       `${where}: with the study panel the picture lies at ${JSON.stringify(layout.canvas)}`);
     await page.screenshot({ path: path.join(work(), `study-${where}.png`) });
+    // Its last view and the picture are seen together, beside or scrolled under it (a 640 x 480
+    // window stacks a picture that fills it).
+    if (viewport.name !== 'small-640x480') {
+      await page.locator('#scroll-text').scrollIntoViewIfNeeded();
+      await page.waitForTimeout(200);
+      const seen = await page.evaluate(() => {
+        const r = (id) => document.getElementById(id).getBoundingClientRect();
+        const inside = (box) => box.top >= -0.5 && box.bottom <= innerHeight + 0.5;
+        return { canvas: inside(r('canvas')), view: inside(r('scroll-text')), at: r('scroll-text').top };
+      });
+      check(seen.canvas && seen.view, `${where}: scrolled to the scroller's view (at ${seen.at}), the picture is ` +
+        `${seen.canvas ? '' : 'not '}in sight, the view ${seen.view ? '' : 'not'}`);
+      await page.screenshot({ path: path.join(work(), `study-${where}-views.png`) });
+    }
     checkErrors(where, errors);
     await close();
   });

@@ -40,6 +40,7 @@ export function setupStudy({ layout, keys, address }) {
   function setOpen(value, keep) {
     open = value;
     study.hidden = !value;
+    document.body.classList.toggle('studying', value);
     toggle.setAttribute('aria-expanded', String(value));
     toggle.setAttribute('aria-pressed', String(value));
     // Closed, the panel leaves no clock stopped or slowed that the visitor cannot see.
