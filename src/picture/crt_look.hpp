@@ -64,8 +64,11 @@ class CrtLook {
   void render(const platform::Refresh& refresh, CrtTarget target);
   void render(const platform::Refresh& refresh, RgbImage& out);
 
-  // Rows of output per scanline: where it is under about two, neither the gaps between
-  // scanlines nor the mask can be shown without beating against the output's rows.
+  // The lines drawn: the 400 scanlines where they have two output rows each or more, else
+  // the mode's 200 rows, so that the gaps between lines still show (the mask does not).
+  std::size_t scanlines() const { return scanlines_; }
+  // Rows of output per line drawn: where it is under about two, neither the gaps between
+  // lines nor the mask can be shown without beating against the output's rows.
   double rowsPerScanline() const;
   double maskDepth() const { return maskDepth_; }
 
@@ -112,6 +115,7 @@ class CrtLook {
 
   ImageSize size_;
   CrtParameters parameters_;
+  std::size_t scanlines_ = Scanlines;
   double maskDepth_ = 0;
   Columns graphicsColumns_;
   Columns textColumns_;
