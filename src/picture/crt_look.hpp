@@ -2,6 +2,7 @@
 // The VGA monitor's picture: the refresh drawn as the beam of a CRT draws it, at one output
 // size. The 320 x 200 mode was double-scanned, so both modes fill 400 scanlines; each is a
 // glowing line whose spot widens with its brightness, seen through a fine aperture grille.
+// Where the output is too short for 400 lines with gaps, the mode's 200 rows are the lines.
 // Light is added up in linear light and the beam's energy is held constant, so the picture is
 // as bright on average as the sharp one. Everything that depends only on the output size is
 // worked out once, when the look is made.
