@@ -151,6 +151,52 @@ TEST(CrtLook, IsTheSameBytesEveryTimeAndForAnyNumberOfThreads) {
   EXPECT_EQ(render(screen.refresh(), {1280, 960}, {}, 5).rgb, first.rgb);
 }
 
+// Where the 400 scanlines would have under two rows each, the mode's 200 rows are drawn as the
+// lines instead, so that a gap still shows between every two: the look is lines at any size.
+TEST(CrtLook, DrawsLinesWithGapsAtEverySizeFrom400RowsUp) {
+  struct Case {
+    ImageSize size;
+    std::size_t lines;
+  };
+  const std::vector<Case> cases = {{{533, 400}, 200},  {{640, 480}, 200},  {{760, 570}, 200},
+                                   {{1065, 799}, 200}, {{1066, 800}, 400}, {{1280, 960}, 400},
+                                   {{1920, 1440}, 400}};
+  for (const bool text : {false, true}) {
+    // A flat field: in the text mode every cell a space on grey.
+    const Screen screen({40, 40, 40});
+    std::vector<std::uint8_t> cells(vga::TextCellBytes);
+    for (std::size_t i = 0; i < cells.size(); i += 2) {
+      cells[i] = ' ';
+      cells[i + 1] = 0x70;
+    }
+    const platform::Palette palette = vga::standardTextPalette();
+    const platform::Refresh refresh =
+        text ? platform::Refresh{1, platform::TextMode, cells, palette} : screen.refresh();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(text ? "text " : "graphics ") + std::to_string(c.size.width) +
+                   " x " + std::to_string(c.size.height));
+      CrtLook look(c.size);
+      EXPECT_EQ(look.scanlines(), c.lines);
+      RgbImage image;
+      look.render(refresh, image);
+      // Down the middle column, away from the glow's edges: one peak for every line, each with
+      // a darker row beside it.
+      const std::size_t x = c.size.width / 2;
+      std::size_t peaks = 0;
+      int deepest = 255;
+      for (std::size_t y = 1; y + 1 < c.size.height; ++y) {
+        const int v = at(image, x, y, 1);
+        if (v > at(image, x, y - 1, 1) && v >= at(image, x, y + 1, 1)) {
+          ++peaks;
+          deepest = std::min(deepest, v - std::min(at(image, x, y - 1, 1), at(image, x, y + 1, 1)));
+        }
+      }
+      EXPECT_NEAR(static_cast<double>(peaks), static_cast<double>(c.lines), 2);
+      EXPECT_GE(deepest, 4) << "every line's gap is darker by a few steps at least";
+    }
+  }
+}
+
 // The grille is drawn in the output's own columns. Where a scanline has only one or two rows
 // it would beat against them, so there it is not drawn at all.
 TEST(CrtLook, ShowsTheMaskOnlyWhereAScanlineHasRowsEnough) {
@@ -245,9 +291,14 @@ TEST(CrtLook, DrawsThePinnedBytesOfBusyRefreshes) {
   const std::vector<Case> cases = {
       {platform::GraphicsMode,
        {640, 480},
-       0x0d217521d8808b2dULL,
-       0xe4ea81df7e5d487dULL,
-       0x321af1872ce8c4b9ULL},
+       0x43a7a37f6aa37bdeULL,
+       0x237805b7e1e8478cULL,
+       0x1b3bed4d397370a0ULL},
+      {platform::TextMode,
+       {760, 570},
+       0xde5d945639f8d9c0ULL,
+       0xb312ac9695351160ULL,
+       0x1796592d75ddb7c4ULL},
       {platform::GraphicsMode,
        {1280, 960},
        0xc8e078b0bd3f5832ULL,

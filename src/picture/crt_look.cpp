@@ -161,9 +161,12 @@ CrtLook::CrtLook(ImageSize output, CrtParameters parameters, ThreadPool& pool, s
 
 CrtLook::CrtLook(ImageSize output, CrtParameters parameters, ThreadPool* pool, std::size_t members)
     : size_(output), parameters_(parameters), pool_(pool) {
-  const double r = rowsPerScanline();
-  // The grille is a pattern of the output's own columns; it shows only where a scanline has
-  // rows enough, and deepens as it has more.
+  // Below two rows a scanline the 400 lines' gaps cannot be drawn; the mode's 200 rows can,
+  // as the lines a monitor that did not double-scan would show.
+  scanlines_ = static_cast<double>(size_.height) / Scanlines >= 2 ? Scanlines : Scanlines / 2;
+  const double r = static_cast<double>(size_.height) / Scanlines;
+  // The grille is a pattern of the output's own columns; it shows only where a scanline of the
+  // 400 has rows enough, and deepens as it has more.
   maskDepth_ = parameters_.maskDepth * std::clamp((r - 2) / 2, 0.0, 1.0);
   buildColumns(graphicsColumns_, platform::ScreenWidth);
   buildColumns(textColumns_, TextPixelWidth);
@@ -212,7 +215,7 @@ CrtLook::CrtLook(ImageSize output, CrtParameters parameters, ThreadPool* pool, s
 }
 
 double CrtLook::rowsPerScanline() const {
-  return static_cast<double>(size_.height) / Scanlines;
+  return static_cast<double>(size_.height) / static_cast<double>(scanlines_);
 }
 
 void CrtLook::buildColumns(Columns& columns, std::size_t sourceWidth) const {
@@ -259,7 +262,12 @@ void CrtLook::buildRows(Rows& rows, std::size_t sourceHeight) const {
   rows.span = 1;
   if (height == 0) return;
   const double r = rowsPerScanline();
-  const std::size_t perRow = Scanlines / sourceHeight;  // 2 when double-scanned
+  const std::size_t lines = scanlines_;
+  // The lines a source row is drawn as (2 when double-scanned), or the source rows one line
+  // is made of (the text mode's 400 rows on 200 lines), each with its share of the line.
+  const std::size_t perRow = std::max<std::size_t>(1, lines / sourceHeight);
+  const std::size_t perLine = std::max<std::size_t>(1, sourceHeight / lines);
+  const auto share = static_cast<double>(perLine);
   // Where a scanline has too few rows its gap would beat against them: the spot gives way to
   // an even band as wide as the pitch, whose neighbours meet without a gap.
   const double gaps = smoothstep(1.5, 2.1, r);
@@ -279,13 +287,14 @@ void CrtLook::buildRows(Rows& rows, std::size_t sourceHeight) const {
     const double reach = 3 * std::hypot(parameters_.brightSpot, pixelSpread) + 1;
     const auto firstLine = static_cast<std::int64_t>(std::max(0.0, std::floor(t0 - reach)));
     const auto lastLine = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(t1 + reach)),
-                                                 static_cast<std::int64_t>(Scanlines) - 1);
+                                                 static_cast<std::int64_t>(lines) - 1);
+    const auto up = static_cast<std::int64_t>(perRow);
+    const auto down = static_cast<std::int64_t>(perLine);
     std::int64_t firstSource = -1;
-    for (std::int64_t s0 = firstLine / static_cast<std::int64_t>(perRow);
-         s0 * static_cast<std::int64_t>(perRow) <= lastLine; ++s0) {
+    for (std::int64_t s0 = firstLine / up * down; s0 / down * up <= lastLine; ++s0) {
       std::array<double, 9> weight{};
       for (std::size_t p = 0; p < perRow; ++p) {
-        const double line = static_cast<double>(s0 * perRow + p);
+        const double line = static_cast<double>(s0 / down * up + static_cast<std::int64_t>(p));
         for (std::size_t i = 0; i < levels.size(); ++i) {
           const double spot =
               parameters_.darkSpot + (parameters_.brightSpot - parameters_.darkSpot) * levels[i];
@@ -293,7 +302,7 @@ void CrtLook::buildRows(Rows& rows, std::size_t sourceHeight) const {
           const double centre = line + 0.5 + shift;
           const double beam = gaussianShare(t0 - centre, t1 - centre, sigma);
           const double band = std::max(0.0, std::min(t1, line + 1) - std::max(t0, line));
-          weight[i] += (gaps * beam + (1 - gaps) * band) / (t1 - t0);
+          weight[i] += (gaps * beam + (1 - gaps) * band) / (t1 - t0) / share;
         }
       }
       // Tails that would change no pixel by a step are left out.

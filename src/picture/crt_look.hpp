@@ -2,6 +2,7 @@
 // The VGA monitor's picture: the refresh drawn as the beam of a CRT draws it, at one output
 // size. The 320 x 200 mode was double-scanned, so both modes fill 400 scanlines; each is a
 // glowing line whose spot widens with its brightness, seen through a fine aperture grille.
+// Where the output is too short for 400 lines with gaps, the mode's 200 rows are the lines.
 // Light is added up in linear light and the beam's energy is held constant, so the picture is
 // as bright on average as the sharp one. Everything that depends only on the output size is
 // worked out once, when the look is made.
@@ -64,8 +65,11 @@ class CrtLook {
   void render(const platform::Refresh& refresh, CrtTarget target);
   void render(const platform::Refresh& refresh, RgbImage& out);
 
-  // Rows of output per scanline: where it is under about two, neither the gaps between
-  // scanlines nor the mask can be shown without beating against the output's rows.
+  // The lines drawn: the 400 scanlines where they have two output rows each or more, else
+  // the mode's 200 rows, so that the gaps between lines still show (the mask does not).
+  std::size_t scanlines() const { return scanlines_; }
+  // Rows of output per line drawn: where it is under about two, neither the gaps between
+  // lines nor the mask can be shown without beating against the output's rows.
   double rowsPerScanline() const;
   double maskDepth() const { return maskDepth_; }
 
@@ -112,6 +116,7 @@ class CrtLook {
 
   ImageSize size_;
   CrtParameters parameters_;
+  std::size_t scanlines_ = Scanlines;
   double maskDepth_ = 0;
   Columns graphicsColumns_;
   Columns textColumns_;
