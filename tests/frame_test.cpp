@@ -251,6 +251,7 @@ TEST(Keys, KeysAfterAnExitKeyAreNeverRead) {
 }
 
 TEST(Keys, OneClearsRows185To199EveryTimeItIsPressed) {
+  constexpr std::size_t Row = platform::ScreenWidth;
   std::vector<ScheduledKey> keys = {{150, '1'}, {170, '1'}};
   std::vector<std::uint64_t> checked;
   testing_support::runIntro(
@@ -259,18 +260,18 @@ TEST(Keys, OneClearsRows185To199EveryTimeItIsPressed) {
         const std::uint64_t r = display.refreshCount();
         if (r != 150 && r != 170) return;
         const auto& vm = display.videoMemory();
-        EXPECT_TRUE(std::all_of(vm.begin() + 185 * 320, vm.begin() + 200 * 320,
+        EXPECT_TRUE(std::all_of(vm.begin() + 185 * Row, vm.begin() + 200 * Row,
                                 [](std::uint8_t p) { return p == 0; }))
             << "refresh " << r;
-        EXPECT_NE(vm[184 * 320 + 5], 0) << "row 184 is not cleared";
-        EXPECT_NE(vm[200 * 320 + 5], 0) << "the hidden rows are not cleared";
+        EXPECT_NE(vm[184 * Row + 5], 0) << "row 184 is not cleared";
+        EXPECT_NE(vm[200 * Row + 5], 0) << "the hidden rows are not cleared";
         checked.push_back(r);
       },
       [](const platform::Refresh& refresh, display::HeadlessDisplay& display) {
         // Dirty the rows right before the frame's key poll.
         if (refresh.number == 150 || refresh.number == 170) {
           auto& vm = display.videoMemory();
-          std::fill(vm.begin() + 184 * 320, vm.begin() + 201 * 320, std::uint8_t{0xAA});
+          std::fill(vm.begin() + 184 * Row, vm.begin() + 201 * Row, std::uint8_t{0xAA});
         }
       });
   EXPECT_EQ(checked, (std::vector<std::uint64_t>{150, 170}));

@@ -24,6 +24,7 @@
 #include "resources/crc32.hpp"
 #include "resources/intro_pack.hpp"
 #include "resources/resource_block.hpp"
+#include "resources/screen_layout.hpp"
 #include "sample_packs.hpp"
 
 namespace {
@@ -814,8 +815,12 @@ TEST(SmallPack, PlaysItsOwnFontLinesAndLogoAndWrapsAfterItsLastEntry) {
         }
         if (!logoShown) {
           // The logo's rows below the panel, drawn once at start-up.
-          const std::uint8_t* row = display.videoMemory().data() + 120 * 320 + 35;
-          logoShown = std::equal(row, row + 250, logo.begin() + 80 * 250);
+          constexpr std::size_t LogoRow = 80;
+          const std::uint8_t* row =
+              display.videoMemory().data() +
+              resources::screenOffset(resources::LogoTop + LogoRow, resources::LogoLeft);
+          logoShown = std::equal(row, row + resources::LogoWidth,
+                                 logo.begin() + LogoRow * resources::LogoWidth);
         }
         EXPECT_EQ(s.font.metrics().count, 59);
       },

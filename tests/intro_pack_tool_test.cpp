@@ -33,6 +33,7 @@
 #include "packer.hpp"
 #include "resources/intro_pack.hpp"
 #include "resources/resource_block.hpp"
+#include "resources/screen_layout.hpp"
 #include "run_program.hpp"
 #include "scroll_source.hpp"
 
@@ -46,8 +47,8 @@ const std::string Tool = INTRO_PACK_PATH;
 const std::string Examples = INTRO_EXAMPLES_DIR;
 const std::string Art = INTRO_ART_DIR;
 
-constexpr std::size_t LogoWidth = 250;
-constexpr std::size_t LogoHeight = 105;
+using resources::LogoHeight;
+using resources::LogoWidth;
 
 void writeFile(const fs::path& path, std::string_view contents) {
   std::ofstream(path, std::ios::binary) << contents;

@@ -11,6 +11,7 @@
 
 #include "fixture_font.hpp"
 #include "intro_run.hpp"
+#include "platform/platform.hpp"
 #include "resources/data/scroll_text.hpp"
 #include "resources/font.hpp"
 #include "scroller/depth_wave.hpp"
@@ -27,7 +28,7 @@ using scroller::VirtualScreen;
 
 constexpr std::size_t Width = 15;
 constexpr std::size_t Height = 19;
-constexpr std::size_t Row = 320;
+constexpr std::size_t Row = platform::ScreenWidth;
 
 // Glyphs of the fixture font. The rest are solid in their own index, so a pixel tells which
 // character drew it.

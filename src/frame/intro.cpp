@@ -106,7 +106,9 @@ bool Intro::actOnKey(std::uint8_t code) {
     case '4':
       s.DetailLevel = static_cast<std::uint8_t>(code - '1');
       if (code == '1') {
-        std::fill_n(platform_.videoMemory().begin() + 185 * 320, 15 * 320, std::uint8_t{0});
+        // The reflection's rows and those below, which the level no longer draws.
+        constexpr std::size_t Row = platform::ScreenWidth;
+        std::fill_n(platform_.videoMemory().begin() + 185 * Row, 15 * Row, std::uint8_t{0});
       }
       break;
   }

@@ -9,12 +9,14 @@
 #include <cstring>
 #include <span>
 
+#include "platform/platform.hpp"
+
 namespace scroller {
 namespace {
 
+constexpr auto RowBytes = static_cast<std::uint16_t>(platform::ScreenWidth);
 // Offset of row 68, column 0: a glyph stops once its next row would start beyond it.
-constexpr std::uint16_t BottomLimit = 21760;
-constexpr std::uint16_t RowBytes = 320;
+constexpr std::uint16_t BottomLimit = 68 * RowBytes;
 
 // A row of up to this many pixels, as the wave's depths give (12 to 16 with the built-in
 // font), is drawn as one vector.

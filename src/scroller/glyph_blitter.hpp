@@ -3,11 +3,12 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/platform.hpp"
 #include "resources/font.hpp"
 
 namespace scroller {
 
-inline constexpr std::size_t VirtualScreenBytes = 64000;
+inline constexpr std::size_t VirtualScreenBytes = platform::ScreenBytes;
 // `VirtualScreen`: addressed like the shown part of VideoMemory.
 using VirtualScreen = std::array<std::uint8_t, VirtualScreenBytes>;
 

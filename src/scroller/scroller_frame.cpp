@@ -7,7 +7,7 @@
 namespace scroller {
 namespace {
 
-constexpr std::size_t RowBytes = 320;
+constexpr std::size_t RowBytes = platform::ScreenWidth;
 constexpr std::size_t BandLeft = 20;
 constexpr std::size_t BandWidth = 280;  // columns 20 to 299
 constexpr std::size_t BandSourceRow = 47;

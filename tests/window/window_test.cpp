@@ -27,6 +27,7 @@
 #include "display/window/window_display.hpp"
 #include "picture/letterbox.hpp"
 #include "picture/refresh_image.hpp"
+#include "resources/screen_layout.hpp"
 
 namespace {
 
@@ -201,8 +202,8 @@ TEST(Printable, EscapesWhatWouldBreakTheLineOrDriveTheTerminal) {
   }
 }
 
-// A window capture of a screen laid out as the intro's: the logo's orange over rows 40 to
-// 144, the separator lines on rows 186 and 187, drawn into a window of `size`.
+// A window capture of a screen laid out as the intro's: the logo's orange over its area, the
+// separator lines on rows 186 and 187, drawn into a window of `size`.
 struct Screen {
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(64000, 0);
   platform::Palette palette{};
@@ -219,10 +220,11 @@ struct Screen {
       set(e, static_cast<std::uint8_t>(32 + (e - 144) / 2),
           static_cast<std::uint8_t>(12 + (e - 144) / 3), 2);
     }
-    for (int y = 40; y <= 144; ++y) {
-      for (int x = 35; x <= 284; ++x) {
+    for (std::size_t y = resources::LogoTop; y < resources::LogoTop + resources::LogoHeight; ++y) {
+      for (std::size_t x = resources::LogoLeft; x < resources::LogoLeft + resources::LogoWidth;
+           ++x) {
         if ((x / 6 + y / 6) % 3 != 0)
-          pixels[y * 320 + x] = static_cast<std::uint8_t>(144 + (x + y) % 62);
+          pixels[resources::screenOffset(y, x)] = static_cast<std::uint8_t>(144 + (x + y) % 62);
       }
     }
     for (int x = 20; x <= 299; ++x) {
@@ -284,7 +286,10 @@ TEST(CaptureCheck, FindsTheLogoAndTheSeparatorsWhereTheyBelong) {
       {"no logo",
        {1280, 960},
        {0, 0, 1280, 960},
-       [](Screen& s) { std::fill_n(s.pixels.begin() + 40 * 320, 105 * 320, 0); },
+       [](Screen& s) {
+         std::fill_n(s.pixels.begin() + resources::screenOffset(resources::LogoTop, 0),
+                     resources::LogoHeight * platform::ScreenWidth, 0);
+       },
        "logo area"},
       {"the logo in the swing's blue",
        {1280, 960},
