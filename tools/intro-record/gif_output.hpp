@@ -15,13 +15,14 @@
 #include "output.hpp"
 #include "output_file.hpp"
 #include "picture/image_scale.hpp"
+#include "vga/refresh_clock.hpp"
 #include "worker_pool.hpp"
 
 struct GifFileType;
 
 namespace record {
 
-inline constexpr std::uint64_t RefreshesPerSecond = 70;
+inline constexpr std::uint64_t RefreshesPerSecond = vga::RefreshesPerSecond;
 
 // Time after `refreshes` refreshes in hundredths of a second, rounded to the nearest.
 constexpr std::uint64_t gifTime(std::uint64_t refreshes) {

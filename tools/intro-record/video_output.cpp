@@ -15,6 +15,7 @@
 #include "failure.hpp"
 #include "picture/video_frame.hpp"
 #include "signal_watch.hpp"
+#include "vga/refresh_clock.hpp"
 
 namespace record {
 namespace {
@@ -62,8 +63,9 @@ std::vector<std::string> ffmpegArguments(VideoFormat format, picture::ImageSize 
       // convert them back alike.
       "-f", "rawvideo", "-pix_fmt", "yuv420p", "-color_range", "tv", "-colorspace", "bt709",
       "-video_size", std::to_string(size.width) + "x" + std::to_string(size.height), "-framerate",
-      "70", "-i", "pipe:0", "-pix_fmt", "yuv420p", "-color_range", "tv", "-colorspace", "bt709",
-      "-color_primaries", "bt709", "-color_trc", "bt709"};
+      std::to_string(vga::RefreshesPerSecond), "-i", "pipe:0", "-pix_fmt", "yuv420p",
+      "-color_range", "tv", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+      "bt709"};
   if (format == VideoFormat::WebM) {
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-crf", "30", "-b:v", "0", "-deadline", "good",
                              "-cpu-used", "4", "-row-mt", "1", "-f", "webm"});

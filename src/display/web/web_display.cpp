@@ -11,6 +11,7 @@
 #include "picture/colour.hpp"
 #include "picture/image_scale.hpp"
 #include "picture/letterbox.hpp"
+#include "picture/png_picture.hpp"
 #include "picture/refresh_image.hpp"
 
 namespace display {
@@ -208,9 +209,10 @@ void WebDisplay::drawLook(const Refresh& refresh) {
 }
 
 void WebDisplay::screenshot() {
-  // As intro-record --look crt --screenshot draws it: the 4:3 screen at scale 4, either mode.
+  // As intro-record --look crt --screenshot draws it.
   const Refresh refresh = kept();
-  const picture::ImageSize size = picture::screenSize(4, picture::Aspect::FourThree);
+  constexpr picture::PngLook Look = picture::CrtScreenshotLook;
+  const picture::ImageSize size = picture::screenSize(Look.scale, Look.aspect);
   picture::CrtLook crt(size);
   std::vector<std::uint8_t> rgba(size.width * size.height * 4);
   crt.render(refresh, {rgba.data(), size.width * 4, false, picture::PixelFormat::Rgba});

@@ -1,6 +1,6 @@
 #pragma once
 // The display of the web page: every refresh is drawn on the page's canvas, keys come from the
-// page's key events, and the 70 Hz refresh clock runs on the page's time. Waiting yields to
+// page's key events, and the VGA's refresh clock runs on the page's time. Waiting yields to
 // the browser, so the intro's blocking loops run unchanged.
 //
 // The visitor may pause the clock, step it one refresh at a time or slow it down: only the

@@ -34,8 +34,6 @@ constexpr int PausedWaitMs = 100;
 // Drawing the crt look, or a loaded machine, can make a retrace a few milliseconds late; such
 // a picture is still worth showing, where a dropped one would be seen as a judder.
 constexpr RefreshClock::Duration LateTolerance = RefreshClock::slotTime(1) / 2;
-// intro-record's scale for a picture of the screen (--look crt --screenshot): 1280 x 960.
-constexpr std::size_t CrtScreenshotScale = 4;
 // How long the restored text mode stays in the window before it closes: real time, so a
 // slow machine that drops refreshes does not stretch it.
 constexpr std::chrono::milliseconds ClosingTime{350};
@@ -431,10 +429,8 @@ void WindowDisplay::writeScreenshot() {
   }
   // As intro-record --screenshot writes it for the look: the exact picture, or the monitor's
   // look at the video's size.
-  picture::PngLook look;
-  if (look_ == picture::Look::Crt) {
-    look = {true, CrtScreenshotScale, picture::Aspect::FourThree, picture::Look::Crt};
-  }
+  const picture::PngLook look =
+      look_ == picture::Look::Crt ? picture::CrtScreenshotLook : picture::PngLook{};
   try {
     const std::vector<std::uint8_t> png = picture::encodeRefreshPng(shown_.view(), look);
     const std::string path = writeNewScreenshot(screenshotFolder_, png, nextScreenshot_);

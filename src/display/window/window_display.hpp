@@ -1,5 +1,5 @@
 #pragma once
-// The intro in a desktop window through SDL2, paced by the 70 Hz refresh clock in real time.
+// The intro in a desktop window through SDL2, paced by the VGA's refresh clock in real time.
 
 #include <chrono>
 #include <cstdint>
