@@ -12,6 +12,7 @@
 #include "intro_run.hpp"
 #include "resources/data/scroll_text.hpp"
 #include "vga/key_script.hpp"
+#include "vga/refresh_digest.hpp"
 
 namespace {
 
@@ -382,37 +383,22 @@ struct ProbedRun {
   std::vector<frame::StudyState> states;
 };
 
-std::uint32_t digestOf(const platform::Refresh& refresh) {
-  std::uint32_t hash = 2166136261U;
-  const auto add = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * 16777619U; };
-  add(refresh.mode);
-  for (const std::uint8_t byte : refresh.pixels) add(byte);
-  for (const std::uint8_t byte : refresh.palette) add(byte);
-  return hash;
-}
-
 ProbedRun run(const std::string& keys, std::uint64_t refreshes, bool probed) {
   display::HeadlessDisplay::Options options;
   options.keys = vga::parseKeyScript(keys);
   options.refreshLimit = refreshes;
   display::HeadlessDisplay display(std::move(options));
   ProbedRun out;
-  display.setRefreshListener(
-      [&out](const platform::Refresh& refresh) { out.digests.push_back(digestOf(refresh)); });
+  display.setRefreshListener([&out](const platform::Refresh& refresh) {
+    out.digests.push_back(vga::refreshDigest(refresh));
+  });
   frame::Intro intro(display);
   frame::StudyProbe probe;
-  if (probed) {
-    intro.setFrameListener([&](const frame::IntroState& s) {
-      probe.frameEnded(s, static_cast<std::uint32_t>(display.refreshCount()));
-      out.states.push_back(probe.state());
-    });
-  }
   try {
-    intro.startUp();
-    if (probed) probe.prime(*intro.state());
-    while (intro.runFrame()) {
-    }
-    intro.shutDown();
+    if (!probed) intro.run();
+    frame::runWithProbe(
+        intro, probe, [&display] { return display.refreshCount(); },
+        [&out](const frame::StudyState& state) { out.states.push_back(state); });
   } catch (const platform::ProgramExit&) {
   } catch (const display::RefreshLimitReached&) {
   }

@@ -26,6 +26,7 @@
 #include "resources/resource_block.hpp"
 #include "resources/screen_layout.hpp"
 #include "sample_packs.hpp"
+#include "vga/refresh_digest.hpp"
 
 namespace {
 
@@ -197,14 +198,7 @@ std::vector<std::uint64_t> refreshHashes(const resources::Content& content) {
   const testing_support::IntroRun run = testing_support::runIntro(
       keys, 10000, {},
       [&hashes](const platform::Refresh& refresh, auto&) {
-        std::uint64_t h = 14695981039346656037u;
-        auto add = [&h](std::span<const std::uint8_t> bytes) {
-          for (const std::uint8_t b : bytes) h = (h ^ b) * 1099511628211u;
-        };
-        add(std::span(&refresh.mode, 1));
-        add(refresh.pixels);
-        add(refresh.palette);
-        hashes.push_back(h);
+        hashes.push_back(vga::refreshDigest(refresh));
       },
       content);
   EXPECT_TRUE(run.ended);

@@ -23,6 +23,7 @@
 #include "platform/refresh.hpp"
 #include "resources/content.hpp"
 #include "vga/key_script.hpp"
+#include "vga/refresh_digest.hpp"
 
 namespace {
 
@@ -53,15 +54,6 @@ void print(const frame::StudyState& s) {
   }
   out << "\"}";
   std::cout << out.str() << '\n';
-}
-
-std::uint32_t digest(const platform::Refresh& refresh) {
-  std::uint32_t hash = 2166136261U;
-  const auto add = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * 16777619U; };
-  add(refresh.mode);
-  for (const std::uint8_t byte : refresh.pixels) add(byte);
-  for (const std::uint8_t byte : refresh.palette) add(byte);
-  return hash;
 }
 
 }  // namespace
@@ -101,22 +93,17 @@ int main(int argc, char** argv) {
   std::vector<std::uint32_t> seen;
   if (digests) {
     display.setRefreshListener(
-        [&seen](const platform::Refresh& refresh) { seen.push_back(digest(refresh)); });
+        [&seen](const platform::Refresh& refresh) { seen.push_back(vga::refreshDigest(refresh)); });
   }
   frame::Intro intro(display, pack ? *pack : resources::builtinContent());
   frame::StudyProbe probe;
-  intro.setFrameListener([&](const frame::IntroState& s) {
-    const auto refresh = static_cast<std::uint32_t>(display.refreshCount());
-    probe.frameEnded(s, refresh);
-    if (wanted.contains(refresh)) print(probe.state());
-  });
   int exitCode = -1;
   try {
-    intro.startUp();
-    probe.prime(*intro.state());
-    while (intro.runFrame()) {
-    }
-    intro.shutDown();
+    frame::runWithProbe(
+        intro, probe, [&display] { return display.refreshCount(); },
+        [&wanted](const frame::StudyState& state) {
+          if (wanted.contains(state.refresh)) print(state);
+        });
   } catch (const platform::ProgramExit& exit) {
     exitCode = exit.code;
   } catch (const display::RefreshLimitReached&) {

@@ -87,15 +87,9 @@ RunEnd runOnce(display::WebDisplay& display, frame::StudyProbe& probe,
                const resources::Content& content) {
   try {
     frame::Intro intro(display, content);
-    intro.setFrameListener([&display, &probe](const frame::IntroState& s) {
-      probe.frameEnded(s, static_cast<std::uint32_t>(display.refreshCount()));
-      intro_page_study(&probe.state());
-    });
-    intro.startUp();
-    probe.prime(*intro.state());
-    while (intro.runFrame()) {
-    }
-    intro.shutDown();
+    frame::runWithProbe(
+        intro, probe, [&display] { return display.refreshCount(); },
+        [](const frame::StudyState& state) { intro_page_study(&state); });
   } catch (const platform::ProgramExit& exit) {
     return {exit.code};
   } catch (const display::ReplayWanted&) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "frame/intro.hpp"
 
@@ -70,5 +71,14 @@ class StudyProbe {
   std::uint8_t primedEntry_ = 0;
   bool switched_ = false;
 };
+
+// Runs the whole intro with `probe` reading it: start-up, the probe primed on the state that
+// start-up leaves, the main-loop frames, each followed by `studied` with the probe's state,
+// and the shut-down. `refreshCount` tells the refreshes the display has shown. The intro's
+// frame listener is the probe's from then on. Ends as Intro::run does, with ProgramExit, or
+// with whatever the display throws to stop the run.
+[[noreturn]] void runWithProbe(Intro& intro, StudyProbe& probe,
+                               const std::function<std::uint64_t()>& refreshCount,
+                               const std::function<void(const StudyState&)>& studied);
 
 }  // namespace frame

@@ -13,6 +13,7 @@
 #include "picture/letterbox.hpp"
 #include "picture/png_picture.hpp"
 #include "picture/refresh_image.hpp"
+#include "vga/refresh_digest.hpp"
 
 namespace display {
 
@@ -59,7 +60,7 @@ void WebDisplay::reportFailure(std::string_view message) {
 }
 
 void WebDisplay::serviceRequests() {
-  if (keptPixels_.empty()) return;
+  if (kept_.empty()) return;
   if (intro_page_take_redraw() != 0) {
     // Drawn here rather than offered, so a new look or size shows at once and exactly.
     drawSharp(kept());
@@ -142,29 +143,18 @@ void WebDisplay::refreshShown(const Refresh& refresh) {
     }
     // A late retrace is dropped from the canvas only, as in the window; it is still kept, so
     // that a pause right after it shows the refresh the page names.
-    keep(refresh);
+    kept_.keep(refresh);
     keptUndrawn_ = clockKind_ == WebClock::RealTime && !presentRetrace_;
     if (!keptUndrawn_) draw(refresh);
   }
   intro_page_refresh_shown(static_cast<std::uint32_t>(refresh.number), refresh.mode);
-  if (clockKind_ == WebClock::Virtual) intro_page_refresh_digest(refreshDigest(refresh));
+  if (clockKind_ == WebClock::Virtual) intro_page_refresh_digest(vga::refreshDigest(refresh));
 }
 
 void WebDisplay::endRun(std::uint8_t /*code*/) {
   const Refresh last = currentPicture();
-  keep(last);
+  kept_.keep(last);
   draw(last);
-}
-
-void WebDisplay::keep(const Refresh& refresh) {
-  keptMode_ = refresh.mode;
-  keptNumber_ = refresh.number;
-  keptPixels_.assign(refresh.pixels.begin(), refresh.pixels.end());
-  keptPalette_ = refresh.palette;
-}
-
-Refresh WebDisplay::kept() const {
-  return {keptNumber_, keptMode_, keptPixels_, keptPalette_};
 }
 
 void WebDisplay::draw(const Refresh& refresh) {
@@ -219,15 +209,6 @@ void WebDisplay::screenshot() {
   intro_page_screenshot(rgba.data(), static_cast<std::uint32_t>(size.width),
                         static_cast<std::uint32_t>(size.height),
                         static_cast<std::uint32_t>(refresh.number));
-}
-
-std::uint32_t refreshDigest(const Refresh& refresh) {
-  std::uint32_t hash = 2166136261U;
-  const auto add = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * 16777619U; };
-  add(refresh.mode);
-  for (std::uint8_t byte : refresh.pixels) add(byte);
-  for (std::uint8_t byte : refresh.palette) add(byte);
-  return hash;
 }
 
 }  // namespace display

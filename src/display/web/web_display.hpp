@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "picture/crt_look.hpp"
+#include "vga/kept_refresh.hpp"
 #include "vga/refresh_clock.hpp"
 #include "vga/vga_display.hpp"
 
@@ -58,8 +59,7 @@ class WebDisplay final : public vga::VgaDisplay {
  private:
   bool replaying() const { return refreshCount() < replayTo_; }
   void awaitReplayStep();
-  void keep(const platform::Refresh& refresh);
-  platform::Refresh kept() const;
+  platform::Refresh kept() const { return kept_.view(); }
   void draw(const platform::Refresh& refresh);
   void drawSharp(const platform::Refresh& refresh);
   void drawLook(const platform::Refresh& refresh);
@@ -81,15 +81,8 @@ class WebDisplay final : public vga::VgaDisplay {
   bool lookStale_ = false;  // the kept refresh is not yet on the canvas in the crt look
   // The last refresh shown, to draw it again: the memory the intro draws in has moved on.
   // Undrawn when its retrace came late; a pause draws it.
+  vga::KeptRefresh kept_;
   bool keptUndrawn_ = false;
-  std::uint8_t keptMode_ = platform::TextMode;
-  std::uint64_t keptNumber_ = 0;
-  std::vector<std::uint8_t> keptPixels_;
-  platform::Palette keptPalette_{};
 };
-
-// FNV-1a over what a refresh shows, in the order of intro-record's raw records: mode byte,
-// pixels, palette.
-std::uint32_t refreshDigest(const platform::Refresh& refresh);
 
 }  // namespace display

@@ -209,13 +209,6 @@ void WindowDisplay::endRun(std::uint8_t /*code*/) {
   }
 }
 
-void WindowDisplay::KeptRefresh::keep(const Refresh& refresh) {
-  number = refresh.number;
-  mode = refresh.mode;
-  pixels.assign(refresh.pixels.begin(), refresh.pixels.end());
-  palette = refresh.palette;
-}
-
 void WindowDisplay::pumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handleEvent(event);
@@ -361,9 +354,9 @@ void WindowDisplay::presentPending() {
 }
 
 void WindowDisplay::redrawShown() {
-  if (shown_.pixels.empty()) return;
+  if (shown_.empty()) return;
   presentPending();
-  const KeptRefresh kept = shown_;
+  const vga::KeptRefresh kept = shown_;
   const bool wasPresenting = presentRetrace_;
   presentRetrace_ = true;
   refreshShown(kept.view());
@@ -423,7 +416,7 @@ void WindowDisplay::drawCrt(const Refresh& refresh, Size size, picture::PixelTar
 }
 
 void WindowDisplay::writeScreenshot() {
-  if (shown_.pixels.empty()) {
+  if (shown_.empty()) {
     std::fprintf(stderr, "intro: no screenshot: no refresh is shown yet\n");
     return;
   }

@@ -15,6 +15,7 @@
 #include "picture/crt_look.hpp"
 #include "picture/image_scale.hpp"
 #include "picture/letterbox.hpp"
+#include "vga/kept_refresh.hpp"
 #include "vga/refresh_clock.hpp"
 #include "vga/vga_display.hpp"
 
@@ -59,18 +60,6 @@ class WindowDisplay final : public vga::VgaDisplay {
  private:
   using Clock = std::chrono::steady_clock;
 
-  // A refresh kept beyond the call that showed it: the picture on the screen is redrawn while
-  // paused and written by Print Screen.
-  struct KeptRefresh {
-    std::uint64_t number = 0;
-    std::uint8_t mode = platform::TextMode;
-    std::vector<std::uint8_t> pixels;
-    platform::Palette palette{};
-
-    void keep(const platform::Refresh& refresh);
-    platform::Refresh view() const { return {number, mode, pixels, palette}; }
-  };
-
   explicit WindowDisplay(const WindowSettings& settings);
   void pumpEvents();
   void handleEvent(const SDL_Event& event);
@@ -110,10 +99,11 @@ class WindowDisplay final : public vga::VgaDisplay {
   std::string pausedTitle_;
   std::optional<picture::CrtLook> crt_;
   picture::Size crtSize_;
-  // The refresh drawn but not yet presented, and the one on the screen.
+  // The refresh drawn but not yet presented, and the one on the screen: redrawn while paused
+  // and written by Print Screen.
   bool pending_ = false;
-  KeptRefresh drawn_;
-  KeptRefresh shown_;
+  vga::KeptRefresh drawn_;
+  vga::KeptRefresh shown_;
   // The text input that follows Alt+C, or a key that ends a pause, is not a key for the intro.
   bool dropText_ = false;
 
