@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "frame/key_help.hpp"
+#include "frame/keys.hpp"
 #include "frame/study_probe.hpp"
 #include "intro_run.hpp"
 #include "resources/data/scroll_text.hpp"
@@ -55,6 +57,47 @@ TEST(KeyHelp, IsNineLinesOfThirtyFourCharactersEachEndedByCrLf) {
   }
   expected += "$";
   EXPECT_EQ(std::string(frame::KeyHelp), expected);
+}
+
+// --- The table of keys and the documents that list them ---
+
+std::vector<std::string> fileLines(const char* path) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << "cannot read " << path;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The README's table of keys, row by row, as the table names them.
+TEST(KeysTable, IsTheReadmesTableOfKeys) {
+  const std::vector<std::string> lines = fileLines(INTRO_README_PATH);
+  const auto header = std::find(lines.begin(), lines.end(), "| Key | Effect |");
+  ASSERT_NE(header, lines.end()) << INTRO_README_PATH << " has no table of keys";
+  std::vector<std::string> rows;
+  for (auto it = header + 2; it != lines.end() && it->starts_with("|"); ++it) rows.push_back(*it);
+  std::vector<std::string> expected;
+  for (const frame::KeyRow& key : frame::Keys) {
+    expected.push_back("| " + std::string(key.readmeKeys) + " | " + std::string(key.readmeEffect) +
+                       " |");
+  }
+  EXPECT_EQ(rows, expected);
+}
+
+// The manual page's KEYS section: an item for each row, in order, each starting with its words.
+TEST(KeysTable, IsTheManualsListOfKeys) {
+  const std::vector<std::string> lines = fileLines(INTRO_MANUAL_PATH);
+  auto it = std::find(lines.begin(), lines.end(), ".Sh KEYS");
+  ASSERT_NE(it, lines.end()) << INTRO_MANUAL_PATH << " has no KEYS section";
+  std::vector<std::string> items;
+  for (; it != lines.end() && *it != ".El"; ++it) {
+    if (it->starts_with(".It ") && it + 1 != lines.end()) items.push_back(*it + "\n" + *(it + 1));
+  }
+  std::vector<std::string> expected;
+  for (const frame::KeyRow& key : frame::Keys) {
+    expected.push_back(".It " + std::string(key.manualKeys) + "\n" + std::string(key.manualEffect));
+  }
+  EXPECT_EQ(items, expected);
 }
 
 TEST(Run, ExitKeyAfterRefresh300GivesTextFadeFadeInMainLoopAndFadeOut) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "display/window/printable.hpp"
 #include "display/window/screenshot_file.hpp"
 #include "display/window/window_display.hpp"
+#include "frame/keys.hpp"
 #include "picture/letterbox.hpp"
 #include "picture/refresh_image.hpp"
 #include "resources/screen_layout.hpp"
@@ -98,6 +100,40 @@ TEST(KeyTranslation, KeyPressesGiveTheCodesOfKeysThatPrintNothing) {
   for (const KeyCase& c : cases) {
     EXPECT_EQ(display::translateKeyDown(c.key, c.modifiers, c.repeat), c.expected) << c.name;
   }
+}
+
+// The window's own keys are those the table of keys documents, each pressed as it names it.
+TEST(KeyTranslation, TheWindowsKeysAreThoseOfTheTableOfKeys) {
+  using Kind = display::KeyPress::Kind;
+  struct Press {
+    frame::KeyEffect effect;
+    SDL_Keycode key;
+    std::uint16_t modifiers;
+    Kind kind;
+  };
+  const std::vector<Press> presses = {
+      {frame::KeyEffect::FullScreen, SDLK_RETURN, KMOD_LALT, Kind::ToggleFullScreen},
+      {frame::KeyEffect::Look, SDLK_c, KMOD_LALT, Kind::ToggleLook},
+      {frame::KeyEffect::Pause, SDLK_PAUSE, KMOD_NONE, Kind::Pause},
+      {frame::KeyEffect::Screenshot, SDLK_PRINTSCREEN, KMOD_NONE, Kind::Screenshot},
+      {frame::KeyEffect::Screenshot, SDLK_F5, KMOD_LCTRL, Kind::Screenshot},
+  };
+  std::set<frame::KeyEffect> documented;
+  for (const frame::KeyRow& row : frame::Keys) {
+    if (row.windowKey()) documented.insert(row.effect);
+  }
+  std::set<frame::KeyEffect> pressed;
+  std::set<Kind> kinds;
+  for (const Press& p : presses) {
+    EXPECT_EQ(display::translateKeyDown(p.key, p.modifiers, false).kind, p.kind)
+        << frame::Keys[static_cast<std::size_t>(p.effect)].readmeKeys;
+    pressed.insert(p.effect);
+    kinds.insert(p.kind);
+  }
+  EXPECT_EQ(pressed, documented);
+  // Every kind of the window's own besides a keystroke is one of them.
+  EXPECT_EQ(kinds.size(),
+            static_cast<std::size_t>(Kind::Screenshot) - static_cast<std::size_t>(Kind::Character));
 }
 
 TEST(KeyTranslation, OnlyModifiersAndLocksAreModifierKeys) {
