@@ -26,6 +26,7 @@
 #include "display/window/printable.hpp"
 #include "display/window/screenshot_file.hpp"
 #include "display/window/window_display.hpp"
+#include "display/window/x11_errors.hpp"
 #include "frame/keys.hpp"
 #include "picture/letterbox.hpp"
 #include "picture/refresh_image.hpp"
@@ -170,6 +171,34 @@ TEST(KeyTranslation, TextInputGivesPrintableCharactersInOrder) {
 // machine's keyboard did, loses those typed while 15 wait, and gives the kept ones in typing
 // order; a key typed once there is room again gets in. Through SDL's dummy driver, which opens
 // the window without showing it.
+// A window destroyed from outside shows up as whichever request next touched it failing: a
+// core one, or OpenGL's (GLX's own codes); any other refused request is told as what it is.
+TEST(X11Errors, TellTheWindowsLossFromAnotherRefusedRequest) {
+  struct Case {
+    display::XErrorSeen error;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"BadWindow", "BadWindow (invalid Window parameter)", 20, 0, "X_GetProperty"},
+       "the window was closed from outside"},
+      {{"BadDrawable", "BadDrawable (invalid Pixmap or Window parameter)", 72, 0, "X_PutImage"},
+       "the window was closed from outside"},
+      {{"GLXBadDrawable", "GLXBadDrawable", 152, 11, ""}, "the window was closed from outside"},
+      {{"GLXBadWindow", "GLXBadWindow", 152, 32, ""}, "the window was closed from outside"},
+      {{"GLXBadCurrentWindow", "GLXBadCurrentWindow", 152, 5, ""},
+       "the window was closed from outside"},
+      {{"BadAlloc", "BadAlloc (insufficient resources for operation)", 53, 0, "X_CreatePixmap"},
+       "the X server refused a request: BadAlloc (insufficient resources for operation) "
+       "(request 53, X_CreatePixmap)"},
+      {{"BadMatch", "BadMatch (invalid parameter attributes)", 152, 26, ""},
+       "the X server refused a request: BadMatch (invalid parameter attributes) (request 152.26)"},
+      {{"GLXBadContext", "GLXBadContext", 152, 3, ""},
+       "the X server refused a request: GLXBadContext (request 152.3)"},
+      {{"", "", 1, 0, ""}, "the X server refused a request: an unknown error (request 1)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(display::xErrorLine(c.error), c.line) << c.error.text;
+}
+
 TEST(WindowKeyBuffer, KeepsFifteenWaitingKeysAndLosesTheRest) {
   const char* before = std::getenv("SDL_VIDEODRIVER");
   const std::string saved = before != nullptr ? before : "";

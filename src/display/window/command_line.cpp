@@ -46,7 +46,7 @@ constexpr std::size_t HelpColumn = 20;
 constexpr std::size_t HelpWidth = 79;
 
 std::string quoted(std::string_view text) {
-  return "\"" + printable(text) + "\"";
+  return "\"" + std::string(text) + "\"";
 }
 
 bool isChoice(const OptionSpec& option, std::string_view value) {

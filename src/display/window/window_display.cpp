@@ -80,8 +80,7 @@ sdl::Session startVideo() {
     const std::string requested = hint;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       // SDL's reason repeats the name.
-      throw DisplayError("intro: cannot start the video driver \"" + printable(requested) +
-                         "\": " + printable(SDL_GetError()));
+      throw DisplayError("cannot start the video driver \"" + requested + "\": " + SDL_GetError());
     }
     const char* current = SDL_GetCurrentVideoDriver();
     if (current != nullptr && isStandIn(current)) {
@@ -92,7 +91,7 @@ sdl::Session startVideo() {
     }
   } else if (!startRealDriver()) {
     throw DisplayError(
-        "intro: no display found; capture the intro instead with intro-record --gif or "
+        "no display found; capture the intro instead with intro-record --gif or "
         "--video (see intro-record --help)");
   }
   return sdl::Session();
@@ -119,17 +118,22 @@ sdl::Window openWindow(bool openGl, const std::string& title, bool fullScreen) {
   // Without an OpenGL library SDL makes no OpenGL window; SDL's renderer may still draw.
   if (openGl) window = make(SDL_WINDOW_OPENGL);
   if (!window) window = make(0);
-  if (!window) throw DisplayError("intro: cannot open the window: " + printable(SDL_GetError()));
+  if (!window) throw DisplayError("cannot open the window: " + std::string(SDL_GetError()));
   SDL_SetWindowMinimumSize(window.get(), 160, 120);
   return window;
 }
 
-// The own OpenGL path where it starts, SDL's renderer elsewhere.
-std::unique_ptr<Presenter> openPresenter(SDL_Window* window) {
+// The own OpenGL path where it starts, SDL's renderer elsewhere; `ownNotUsed` says why the
+// own path did not start.
+std::unique_ptr<Presenter> openPresenter(SDL_Window* window, std::string& ownNotUsed) {
   if (ownOpenGlWanted() && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0) {
-    if (std::unique_ptr<Presenter> own = GlPresenter::open(window)) return own;
+    try {
+      return GlPresenter::open(window);
+    } catch (const PresenterError& error) {
+      ownNotUsed = error.what();
+    }
   }
-  return std::make_unique<SdlPresenter>(window);
+  return SdlPresenter::open(window);
 }
 
 }  // namespace
@@ -151,6 +155,10 @@ WindowDisplay::~WindowDisplay() {
     const std::string_view name = presenter_->name();
     std::fprintf(stderr, "intro: drawn through %.*s\nintro: %ld pictures presented\n",
                  static_cast<int>(name.size()), name.data(), presents_);
+    if (!ownOpenGlNotUsed_.empty()) {
+      std::fprintf(stderr, "intro: its own OpenGL not used: %s\n",
+                   printable(ownOpenGlNotUsed_).c_str());
+    }
   }
 }
 
@@ -159,7 +167,7 @@ WindowDisplay::WindowDisplay(const WindowSettings& settings)
       session_(startVideo()),
       window_(openWindow(ownOpenGlWanted(), windowTitle(settings.packTitle, false),
                          settings.fullScreen)),
-      presenter_(openPresenter(window_.get())),
+      presenter_(openPresenter(window_.get(), ownOpenGlNotUsed_)),
       look_(settings.look),
       title_(windowTitle(settings.packTitle, false)),
       pausedTitle_(windowTitle(settings.packTitle, true)),

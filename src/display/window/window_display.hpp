@@ -40,7 +40,8 @@ struct WindowSettings {
 
 class WindowDisplay final : public vga::VgaDisplay {
  public:
-  // Opens the window, or throws DisplayError with the reason. Without a display (SDL found
+  // Opens the window, or throws DisplayError (a PresenterError where nothing can draw in it)
+  // with the reason. Without a display (SDL found
   // only its offscreen or dummy drivers and none was asked for) the reason says how to capture
   // the intro instead.
   static std::unique_ptr<WindowDisplay> open(const WindowSettings& settings = {});
@@ -87,6 +88,7 @@ class WindowDisplay final : public vga::VgaDisplay {
   // Declared in the order of making; released in reverse.
   sdl::Session session_;
   sdl::Window window_;
+  std::string ownOpenGlNotUsed_;  // why the presenter is SDL's renderer, if it should not be
   // The picture is drawn on the CPU at the area's size, sharp or crt, into a texture that the
   // presenter copies 1:1 or repeats by whole pixels: software OpenGL spends far more on render
   // targets and filtering.
