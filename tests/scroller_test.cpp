@@ -216,6 +216,7 @@ TEST_P(BlitterScale, StepsColumnsAndRowsByTheDepthWithTheVerticalFractionAhead) 
     rows.push_back((*screen)[y * Row + left] - 1);
   }
   EXPECT_EQ(rows, c.rows);
+  EXPECT_EQ(scroller::scaledRows(c.depth, Height), c.rows.size());
   const Box box = boundingBox(*screen);
   EXPECT_EQ(box.right - box.left + 1, static_cast<int>(c.columns.size()));
   EXPECT_EQ(box.bottom - box.top + 1, static_cast<int>(c.rows.size()));
@@ -451,6 +452,11 @@ TEST_P(Placement, LinePosition0IsCentredAboveTheMiddleAndCutAtTheBaseLine) {
   EXPECT_EQ(box.right, c.box.right);
   EXPECT_EQ(box.top, c.box.top);
   EXPECT_EQ(box.bottom, c.box.bottom);
+  // The rows the study panel's depth view is given for the glyph, before the base line cuts it.
+  const std::int32_t top = scroller::glyphTop(c.depth, Height);
+  EXPECT_EQ(top, c.box.top);
+  EXPECT_GE(top + static_cast<std::int32_t>(scroller::scaledRows(c.depth, Height)) - 1,
+            c.box.bottom);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, Placement,

@@ -183,6 +183,21 @@ void blit(const resources::Font& font, std::uint8_t glyph, VirtualScreen& virtua
 
 }  // namespace
 
+std::size_t scaledRows(std::uint16_t depth, std::uint8_t height) {
+  // As blitStepwise steps: a row, then the fraction that moves on in the source. No glyph the
+  // composition can hold is taller than MaxScaledRows.
+  std::size_t rows = 1;
+  std::uint8_t rowsConsumed = 0;
+  auto verticalFraction = static_cast<std::uint8_t>(2u * depth);
+  for (; rows < MaxScaledRows; ++rows) {
+    const unsigned sum = verticalFraction + unsigned{depth};
+    verticalFraction = static_cast<std::uint8_t>(sum);
+    rowsConsumed = static_cast<std::uint8_t>(rowsConsumed + (sum >> 8));
+    if (rowsConsumed >= height) break;
+  }
+  return rows;
+}
+
 InkedRows findInkedRows(const resources::Font& font, std::uint8_t glyph) {
   const resources::GlyphMetrics& m = font.metrics();
   const std::uint8_t* const pixels = font.glyph(glyph);
