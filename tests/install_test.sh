@@ -4,7 +4,8 @@
 #   install_test.sh native BUILD_DIR VERSION WINDOW   WINDOW: ON when the build has `intro`
 #   install_test.sh web WEB_BUILD_DIR
 # native: every file in its place and nothing else, the programs run from the prefix, the menu
-# entry valid, the icons square PNGs, the manual pages lint-clean. web: the page's files.
+# entry valid, the icons square PNGs, the manual pages lint-clean. web: the page's files, its
+# own style and modules (web/page) among them.
 set -u
 mode=$1 build=$2
 package=vga-intro
@@ -46,9 +47,14 @@ check_file_list() {
 if [ "$mode" = web ]; then
   [ -f "$build/site/index.html" ] || skip "no web build in $build"
   install_into_prefix
+  # The page's own style and modules: every file of web/page.
+  page_files=()
+  for file in "$(dirname "$0")"/../web/page/*; do
+    page_files+=("share/$package/web/page/${file##*/}")
+  done
   check_file_list share/$package/web/index.html share/$package/web/index.js \
     share/$package/web/index.wasm share/$package/web/crt-look.js share/$package/web/crt-look.wasm \
-    share/$package/web/intro.gif
+    share/$package/web/intro.gif "${page_files[@]}"
   [ "$failures" -eq 0 ] || exit 1
   echo "the web page installs into share/$package/web"
   exit 0

@@ -22,9 +22,13 @@
 #include <vector>
 
 #include "gif_output.hpp"
+#include "intro_run.hpp"
+#include "panel/message_panel.hpp"
 #include "picture/image_scale.hpp"
 #include "picture/refresh_image.hpp"
+#include "resources/intro_pack.hpp"
 #include "run_program.hpp"
+#include "sample_packs.hpp"
 #include "vga/refresh_clock.hpp"
 #include "video_output.hpp"
 
@@ -511,6 +515,198 @@ TEST_F(RecordCli, GifAndPngsAreTheSameForAnyNumberOfJobs) {
   EXPECT_EQ(gifs[0], gifs[2]);
   EXPECT_EQ(pngs[0], pngs[1]);
   EXPECT_EQ(pngs[0], pngs[2]);
+}
+
+}  // namespace
+
+namespace {
+
+// --pack: the content a run plays, from a file.
+class RecordPack : public RecordCli {
+ protected:
+  std::string writePack(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
+    const std::string file = path(name);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return file;
+  }
+  std::string writePack(const std::string& name, const resources::Content& content) const {
+    return writePack(name, resources::writeIntroPack(content));
+  }
+  // Every file of a folder by name, with its bytes.
+  static std::map<std::string, std::string> folderFiles(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      files[entry.path().filename().string()] = readFile(entry.path());
+    }
+    return files;
+  }
+};
+
+// Keys of every meaning, message switches brought on by Enter, and an exit.
+const std::string PackKeys = "65:+ 65:3 150:Enter 200:4 230:Enter 290:Space 400:- 500:1 560:Esc";
+
+TEST_F(RecordPack, TheBuiltInContentPackedRecordsEveryOutputAsNoPack) {
+  const std::string pack = writePack("builtin.intropack", resources::builtinContent());
+  std::vector<std::map<std::string, std::string>> runs;
+  for (const bool withPack : {false, true}) {
+    const std::string name = withPack ? "pack" : "none";
+    std::vector<std::string> args = {"--keys",       PackKeys,
+                                     "--raw",        path(name + ".bin"),
+                                     "--gif",        path(name + ".gif"),
+                                     "--scale",      "1",
+                                     "--png",        path(name + "-pngs"),
+                                     "--select",     "1,64-66,129,300-302,600-624",
+                                     "--screenshot", "250:" + path(name + ".png")};
+    if (withPack) args.insert(args.end(), {"--pack", pack});
+    const Outcome run = record(args);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "624 refreshes written\n");
+    std::map<std::string, std::string> files = folderFiles(path(name + "-pngs"));
+    EXPECT_EQ(files.size(), 33U);
+    for (const std::string suffix : {".bin", ".gif", ".png"}) {
+      files[suffix] = readFile(path(name + suffix));
+    }
+    const Outcome dump = record(
+        withPack ? std::vector<std::string>{"--dump-data", path(name + "-data"), "--pack", pack}
+                 : std::vector<std::string>{"--dump-data", path(name + "-data")});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    for (const auto& [file, bytes] : folderFiles(path(name + "-data")))
+      files["data/" + file] = bytes;
+    runs.push_back(std::move(files));
+  }
+  ASSERT_EQ(runs[0].size(), runs[1].size());
+  for (const auto& [name, bytes] : runs[0]) {
+    EXPECT_TRUE(runs[1].count(name) == 1 && runs[1].at(name) == bytes) << name;
+  }
+}
+
+TEST_F(RecordPack, AnOwnPackRecordsItsOwnRefreshesAndMessages) {
+  const resources::Content small = testing_support::smallContent();
+  const std::string pack = writePack("small.intropack", small);
+  const Outcome own = record({"--keys", PackKeys, "--raw", path("own.bin"), "--pack", pack});
+  ASSERT_EQ(own.exitCode, 0) << own.err;
+  const Outcome builtin = record({"--keys", PackKeys, "--raw", path("builtin.bin")});
+  ASSERT_EQ(builtin.exitCode, 0) << builtin.err;
+  const std::vector<RawRecord> records = readRaw(path("own.bin"));
+  const std::vector<RawRecord> builtinRecords = readRaw(path("builtin.bin"));
+  ASSERT_EQ(records.size(), 624U);
+  ASSERT_EQ(builtinRecords.size(), 624U);
+
+  // The recording is the pack's intro as it runs in this process, refresh by refresh; the
+  // refresh after which its first line has replaced the empty panel is noted.
+  std::vector<vga::ScheduledKey> keys;
+  for (const auto& [refresh, code] :
+       std::vector<std::pair<std::uint64_t, std::uint8_t>>{{65, '+'},
+                                                           {65, '3'},
+                                                           {150, '\r'},
+                                                           {200, '4'},
+                                                           {230, '\r'},
+                                                           {290, ' '},
+                                                           {400, '-'},
+                                                           {500, '1'},
+                                                           {560, 0x1B}}) {
+    keys.push_back({refresh, code});
+  }
+  std::uint64_t firstLineShown = 0;
+  std::size_t checked = 0;
+  std::uint64_t firstDifferent = 0;
+  testing_support::runIntro(
+      keys, 10000,
+      [&](const frame::IntroState& s, display::HeadlessDisplay& display) {
+        if (firstLineShown == 0 && s.panel.lineIndex() == 1 && s.panel.transitionCounter() == 0) {
+          firstLineShown = display.refreshCount();
+        }
+      },
+      [&](const platform::Refresh& refresh, display::HeadlessDisplay&) {
+        if (refresh.number > records.size()) return;
+        const RawRecord& r = records[refresh.number - 1];
+        const bool same = r.mode == refresh.mode && r.palette == refresh.palette &&
+                          std::equal(r.pixels.begin(), r.pixels.end(), refresh.pixels.begin(),
+                                     refresh.pixels.end());
+        if (!same && firstDifferent == 0) firstDifferent = refresh.number;
+        ++checked;
+      },
+      small);
+  EXPECT_EQ(checked, records.size());
+  EXPECT_EQ(firstDifferent, 0U) << "the first refresh that differs";
+  ASSERT_GT(firstLineShown, 129U);
+
+  // There the panel's rows show the pack's first line, which is not the built-in's.
+  const auto panelRows = [](const RawRecord& r) {
+    const auto begin = r.pixels.begin() + static_cast<std::ptrdiff_t>(panel::PanelScreenOffset);
+    return std::vector<std::uint8_t>(begin,
+                                     begin + static_cast<std::ptrdiff_t>(panel::PanelComposeBytes));
+  };
+  const std::vector<std::uint8_t> shown = panelRows(records[firstLineShown]);
+  EXPECT_NE(shown, panelRows(builtinRecords[firstLineShown]));
+  // ... nor the empty panel before it: a line was drawn.
+  EXPECT_NE(shown, panelRows(records[129]));
+}
+
+TEST_F(RecordPack, DumpDataWritesThePacksData) {
+  const resources::Content small = testing_support::smallContent();
+  const Outcome run =
+      record({"--pack", writePack("small.intropack", small), "--dump-data", path("data")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "data of the pack " + path("small.intropack") + " written to " + path("data") + "\n");
+  const auto bytes = [](const std::vector<std::uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+  };
+  const std::map<std::string, std::string> files = folderFiles(path("data"));
+  EXPECT_EQ(files.at("resources.bin"), bytes(small.resourceBlock));
+  EXPECT_EQ(files.at("scrolltext.bin"), bytes(small.scrollText));
+  // The lines of the table's entries 0, 1, 2 and 1, each with its terminator.
+  std::string lines;
+  for (const std::uint8_t entry : small.messageTable) {
+    const std::uint8_t* line = small.messageLines.data() + small.lineOffsets[entry];
+    lines += reinterpret_cast<const char*>(line);
+    lines += '\0';
+  }
+  EXPECT_EQ(files.at("messages.bin"), lines);
+  // The font sheet has the pack's 59 glyphs: 6 rows of 11 cells of 15 x 19 pixels at 4 each.
+  EXPECT_EQ(pngHeader(path("data/font.png")), (PngHeader{11 * 62 + 2, 6 * 78 + 2, 3}));
+  EXPECT_EQ(pngHeader(path("data/logo.png")), (PngHeader{250, 105, 3}));
+}
+
+TEST_F(RecordPack, RefusesAPackItCannotPlayBeforeTheRunInOneLine) {
+  std::vector<std::uint8_t> damaged = resources::writeIntroPack(testing_support::smallContent());
+  const std::string cut = writePack("cut.intropack", {damaged.begin(), damaged.begin() + 100});
+  damaged[damaged.size() / 2] ^= 0x40;
+  const std::string bad = writePack("bad.intropack", damaged);
+  const std::string missing = path("missing.intropack");
+  const std::string hostileName = path("no\x1b[2J.intropack");
+  struct Case {
+    std::string pack;
+    std::string message;  // the one line, after the program's name
+  };
+  const std::vector<Case> cases = {
+      {cut, "the pack " + cut + " is refused: SCRL, byte 48: "},
+      {bad, "the pack " + bad + " is refused: "},
+      {missing, "cannot open the pack " + missing + ": No such file or directory"},
+      {dir_.string(), "the pack " + dir_.string() + " is a folder, not a file"},
+      // A name's control bytes are shown escaped.
+      {hostileName, "cannot open the pack " + path("no\\x1b[2J.intropack") + ": "},
+  };
+  const std::vector<std::string> outputs = {path("run.bin"), path("run.gif"), path("data")};
+  for (const Case& c : cases) {
+    for (const bool dump : {false, true}) {
+      const std::vector<std::string> args =
+          dump ? std::vector<std::string>{"--pack", c.pack, "--dump-data", path("data")}
+               : std::vector<std::string>{"--pack", c.pack,          "--keys", "300:Esc",
+                                          "--raw",  path("run.bin"), "--gif",  path("run.gif")};
+      const Outcome run = record(args);
+      EXPECT_EQ(run.exitCode, 2) << c.pack;
+      EXPECT_EQ(run.err.rfind("intro-record: " + c.message, 0), 0U) << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+      EXPECT_EQ(run.out, "");
+      for (const std::string& output : outputs) EXPECT_FALSE(fs::exists(output)) << output;
+      EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2)
+          << "only the two damaged packs are left, after " << c.pack;
+    }
+  }
 }
 
 }  // namespace

@@ -141,9 +141,19 @@ bool hasFfmpeg() {
   return record::findProgram("ffmpeg").has_value();
 }
 
+// A file of /proc whose process may end while it is read: then the read fails (ESRCH), and
+// the process counts as gone.
+std::string readProcessFile(const fs::path& path) {
+  try {
+    return readFile(path);
+  } catch (const std::ios_base::failure&) {
+    return {};
+  }
+}
+
 // Alive: neither gone nor a zombie that only waits to be reaped.
 bool alive(const std::string& pid) {
-  const std::string stat = readFile("/proc/" + pid + "/stat");
+  const std::string stat = readProcessFile("/proc/" + pid + "/stat");
   const std::size_t close = stat.rfind(')');
   return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
@@ -521,7 +531,7 @@ TEST_F(RecordOutputs, ASignalStopsTheRunAndLeavesNothing) {
     for (const auto& proc : fs::directory_iterator("/proc")) {
       const std::string pid = proc.path().filename().string();
       if (!std::all_of(pid.begin(), pid.end(), ::isdigit)) continue;
-      const std::string cmdline = readFile(proc.path() / "cmdline");
+      const std::string cmdline = readProcessFile(proc.path() / "cmdline");
       if (cmdline.find(dir_.string()) != std::string::npos && alive(pid)) {
         ADD_FAILURE() << c.name << ": still running: " << cmdline;
       }

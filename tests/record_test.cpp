@@ -7,9 +7,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <new>
+#include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "commit.hpp"
 #include "failure.hpp"
@@ -18,6 +23,31 @@
 #include "video_output.hpp"
 
 namespace {
+
+// What ends a run is reported in one line with its exit code; an error from the system that is
+// no Failure (a thread that cannot start, memory) is caught too, so the run's files are removed
+// on the way out instead of being left to std::terminate.
+TEST(ReportFailures, GivesEveryErrorThatEndsARunOneLineAndItsCode) {
+  struct Case {
+    std::function<int()> step;
+    int exitCode;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {[] { return 0; }, 0, ""},
+      {[]() -> int { record::fail("--gif x.gif: No space left on device"); }, 1,
+       "intro-record: --gif x.gif: No space left on device\n"},
+      {[]() -> int { throw std::system_error(EAGAIN, std::generic_category(), "thread"); }, 1,
+       "intro-record: thread: Resource temporarily unavailable: nothing written\n"},
+      {[]() -> int { throw std::bad_alloc(); }, 1,
+       "intro-record: out of memory: nothing written\n"},
+  };
+  for (const Case& c : cases) {
+    std::ostringstream errors;
+    EXPECT_EQ(record::reportFailures(errors, c.step), c.exitCode) << c.line;
+    EXPECT_EQ(errors.str(), c.line);
+  }
+}
 
 TEST(Selection, ParsesNumbersAndRanges) {
   const record::RefreshSelection s = record::parseSelection("1,65-70,300");
@@ -69,6 +99,14 @@ TEST(Options, ReportsTheOptionThatIsWrong) {
       {{"--keys", "10:+ 20:Space 30:Enter 40:1 50:-", "--raw", "run.bin"},
        "no key in the script ends the run"},
       {{"--dump-data", "d", "--raw", "r.bin"}, "--dump-data"},
+      {{"--pack", "p", "--dump-data", "d", "--keys", "300:Esc"},
+       "--dump-data: writes the built-in data, or the pack's, and records nothing; give it alone "
+       "or with --pack"},
+      // A run plays one pack, which has a name.
+      {{"--pack"}, "--pack: missing value"},
+      {{"--refreshes", "5", "--pack", ""}, "--pack: the file name is empty"},
+      {{"--refreshes", "5", "--pack", "a", "--pack", "b"},
+       "--pack: given twice; a run plays one pack"},
       // A folder of files has no standard output; a second output of a kind is not dropped.
       {{"--dump-data", "-"}, "--dump-data: writes a folder"},
       {{"--refreshes", "5", "--png", "-"}, "--png: writes a folder"},
@@ -117,6 +155,31 @@ TEST(Options, CollectsTheRunsSettings) {
   EXPECT_TRUE(o.select->contains(2));
   EXPECT_FALSE(o.scalesPngs());
   EXPECT_EQ(o.movingSize(), (picture::ImageSize{1280, 960}));
+  EXPECT_FALSE(o.packFile);
+  EXPECT_EQ(record::parseOptions({"--refreshes", "5", "--pack", "my.intropack"}).packFile,
+            "my.intropack");
+  // --dump-data writes a pack's data as well as the built-in one.
+  const record::Options dump = record::parseOptions({"--pack", "p", "--dump-data", "d"});
+  EXPECT_EQ(dump.packFile, "p");
+  EXPECT_EQ(dump.dumpDataDir, "d");
+}
+
+// --help comes from the option table: every option, each line within 79 columns.
+TEST(Usage, ListsEveryOptionWithinEightyColumns) {
+  const std::string text = record::usage();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_LE(end - start, 79U) << text.substr(start, end - start);
+    start = end + 1;
+  }
+  for (const char* lead :
+       {"\n  --keys SCRIPT     keys typed", "\n  --pack FILE       play the intro pack",
+        "\n  --screenshot R:FILE  refresh R", "\n  --help            this text\n",
+        "\n  --version         the program's name and version\n\nWithout"}) {
+    EXPECT_NE(text.find(lead), std::string::npos) << lead;
+  }
 }
 
 TEST(Options, KnowsTheRunsLengthFromTheLimitOrTheExitKey) {

@@ -1,4 +1,4 @@
-// The worker side of the page's crt look (shell.html, "the look's workers"): each message is
+// The worker side of the page's crt look (web/page/crt_workers.js): each message is
 // one refresh, answered with its picture as a transferred buffer. Put before the program's
 // own script, so the handlers are there when it starts.
 //   in:  { seq, width, height, mode, number, pixels: ArrayBuffer, palette: ArrayBuffer }

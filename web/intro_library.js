@@ -1,5 +1,6 @@
 // The page side of the web display (src/display/web/web_page.hpp). The page's script sets
-// Module.page to an object with the methods below and a keys array of character codes.
+// Module.page to an object with the methods below and a keys array of character codes
+// (web/page/display.js).
 mergeInto(LibraryManager.library, {
   intro_page_present: function (rgba, width, height) {
     Module.page.present(HEAPU8, rgba, width, height);
@@ -80,7 +81,7 @@ mergeInto(LibraryManager.library, {
     Module.page.study(HEAPU8, state);
   },
 
-  // The intro pack (shell.html's intro pack section). Its texts reach the page as strings only.
+  // The intro pack (web/page/packs.js). Its texts reach the page as strings only.
   intro_page_pack_waiting: function () {
     return Module.page.packs.waiting() ? 1 : 0;
   },

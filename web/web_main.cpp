@@ -1,8 +1,8 @@
-// The intro in a web page. Options come from the page's address (see shell.html):
+// The intro in a web page. Options come from the page's address (web/page/address.js):
 //   --clock=virtual   refreshes are not timed and the page's keys are ignored
 //   --keys=SCRIPT     keys typed by refresh number, as intro-record's --keys
 // The intro pack it plays comes from the page too: the address's pack= or a file the visitor
-// opened (shell.html's intro pack section).
+// opened (web/page/packs.js).
 #include <emscripten.h>
 
 #include <algorithm>

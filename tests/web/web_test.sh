@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The web page's tests, run by ctest:
-#   web_test.sh setup  SOURCE_DIR WORK_DIR           builds the page and installs the test driver
-#   web_test.sh page   SOURCE_DIR WORK_DIR
-#   web_test.sh screens SOURCE_DIR WORK_DIR INTRO_RECORD   screenshots in WORK_DIR/screens
-#   web_test.sh frames SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT
-#   web_test.sh study  SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT
-#   web_test.sh pack   SOURCE_DIR WORK_DIR STUDY_READOUT PACK_FIXTURE
+#   web_test.sh setup SOURCE_DIR WORK_DIR
+#       builds the page into WORK_DIR/build and installs Playwright's runner in WORK_DIR
+#   web_test.sh FEATURE SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT PACK_FIXTURE
+#       runs tests/web/FEATURE.spec.mjs; its files (screenshots among them) go to WORK_DIR/FEATURE
 # Exits with 77 (skipped) where Emscripten, Chromium, node or npm is missing.
 set -euo pipefail
-step=$1 source_dir=$2 work=$3
+step=$1
+# Absolute, as the tests run from the folder of their copy.
+source_dir=$(realpath -m "$2") work=$(realpath -m "$3")
 
 missing=()
 for tool in emcmake em++ chromium node npm; do
@@ -20,40 +20,34 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 77
 fi
 
-site=$work/build/site
-case $step in
-  setup)
-    mkdir -p "$work"
-    # The optimised link runs Emscripten's JavaScript tools, which need Debian's node modules.
-    export NODE_PATH=/usr/share/nodejs
-    cd "$source_dir"
-    emcmake cmake --preset web -B "$work/build" >"$work/configure.log" 2>&1 ||
-      { cat "$work/configure.log"; exit 1; }
-    cmake --build "$work/build" -j 4
-    cp tests/web/package.json tests/web/package-lock.json "$work/"
-    (cd "$work" && npm ci --no-audit --no-fund --loglevel=error)
-    ;;
-  page)
-    exec node "$source_dir/tests/web/web_test.mjs" page --site "$site" --modules "$work"
-    ;;
-  screens)
-    exec node "$source_dir/tests/web/web_test.mjs" screens --site "$site" --modules "$work" \
-      --record "$4" --work "$work/screens"
-    ;;
-  frames)
-    exec node "$source_dir/tests/web/web_test.mjs" frames --site "$site" --modules "$work" \
-      --record "$4" --readout "$5" --work "$work/frames"
-    ;;
-  study)
-    exec node "$source_dir/tests/web/web_test.mjs" study --site "$site" --modules "$work" \
-      --record "$4" --readout "$5" --work "$work/study"
-    ;;
-  pack)
-    exec node "$source_dir/tests/web/web_test.mjs" pack --site "$site" --modules "$work" \
-      --readout "$4" --fixture "$5" --work "$work/pack"
-    ;;
-  *)
-    echo "unknown step $step" >&2
-    exit 2
-    ;;
-esac
+if [ "$step" = setup ]; then
+  mkdir -p "$work"
+  # The optimised link runs Emscripten's JavaScript tools, which need Debian's node modules.
+  export NODE_PATH=/usr/share/nodejs
+  cd "$source_dir"
+  emcmake cmake --preset web -B "$work/build" >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log"; exit 1; }
+  cmake --build "$work/build" -j 4
+  cp tests/web/package.json tests/web/package-lock.json "$work/"
+  # The tests drive the system's Chromium: the runner's packages bring no browser.
+  (cd "$work" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  exit 0
+fi
+
+feature=$step
+[ $# -eq 6 ] || { echo "usage: $0 FEATURE SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT PACK_FIXTURE" >&2; exit 2; }
+[ -f "$source_dir/tests/web/$feature.spec.mjs" ] || { echo "no test file $feature.spec.mjs" >&2; exit 2; }
+export INTRO_WEB_SITE=$work/build/site INTRO_WEB_WORK=$work/$feature
+INTRO_RECORD=$(realpath -m "$4") STUDY_READOUT=$(realpath -m "$5") PACK_FIXTURE=$(realpath -m "$6")
+export INTRO_RECORD STUDY_READOUT PACK_FIXTURE
+rm -rf "$INTRO_WEB_WORK"
+# The tests under the work folder, where they find the runner's packages they import.
+suite=$INTRO_WEB_WORK/suite
+mkdir -p "$suite"
+cp -r "$source_dir"/tests/web/playwright.config.mjs "$source_dir"/tests/web/*.spec.mjs \
+  "$source_dir"/tests/web/support "$suite/"
+cd "$suite"
+# Plain text in ctest's log.
+export FORCE_COLOR=0
+exec "$work/node_modules/.bin/playwright" test --config playwright.config.mjs \
+  --output "$INTRO_WEB_WORK/results" "$feature.spec.mjs"

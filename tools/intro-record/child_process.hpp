@@ -30,12 +30,9 @@ class ChildProcess {
   // Stops it if it still runs.
   ~ChildProcess();
 
-  bool running() const { return pid_ > 0; }
   // Waits up to `limit` for it to end; its exit code (128 + signal when killed), or nothing
   // when the limit passed. Throws Interrupted.
   std::optional<int> wait(std::chrono::milliseconds limit, SignalWatch* signals);
-  // Its exit code once it has ended.
-  int exitCode() const { return exitCode_; }
   void stop();
 
  private:

@@ -36,7 +36,6 @@ class Commit {
   // Takes over the complete file `temporary`, to become `target`; `label` names the output in
   // messages ("--gif run.gif").
   void add(const std::string& temporary, const std::string& target, const std::string& label);
-  std::size_t size() const { return entries_.size(); }
 
   // Puts every file in place. Throws Failure (exit 1) naming the target that could not be, with
   // every target as it was.

@@ -86,8 +86,4 @@ int writeShared(int fd, std::string_view text, SignalWatch* signals) {
   return writeAll(fd, text.data(), text.size(), signals);
 }
 
-bool waitReadable(int fd, SignalWatch* signals, std::chrono::milliseconds limit) {
-  return await(fd, POLLIN, signals, limit);
-}
-
 }  // namespace record

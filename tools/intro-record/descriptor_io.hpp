@@ -26,7 +26,4 @@ int sendAll(int fd, const void* data, std::size_t n, SignalWatch* signals);
 // a descriptor that is not open for writing.
 int writeShared(int fd, std::string_view text, SignalWatch* signals);
 
-// Waits until fd is readable (or the limit passes: false). Throws Interrupted.
-bool waitReadable(int fd, SignalWatch* signals, std::chrono::milliseconds limit);
-
 }  // namespace record

@@ -12,10 +12,8 @@
 #include "picture/refresh_image.hpp"
 #include "png_writer.hpp"
 #include "resources/data/messages.hpp"
-#include "resources/data/scroll_text.hpp"
 #include "resources/font.hpp"
 #include "resources/picture.hpp"
-#include "resources/resource_block.hpp"
 #include "resources/screen_layout.hpp"
 #include "signal_watch.hpp"
 
@@ -81,9 +79,10 @@ std::vector<std::uint8_t> logoPicture(std::span<const std::uint8_t> block,
 
 // Every entry's `MessageLine`, x first, up to its terminator; a colour code's value byte is
 // never the terminator.
-std::vector<std::uint8_t> messageTableBytes() {
+std::vector<std::uint8_t> messageTableBytes(const resources::Content& content) {
   std::vector<std::uint8_t> bytes;
-  for (const std::uint8_t* line : resources::MessageTable) {
+  for (std::size_t entry = 0; entry < content.messageEntryCount(); ++entry) {
+    const std::uint8_t* line = content.messageLine(entry);
     std::size_t i = 0;
     bytes.push_back(line[i++]);
     while (line[i] != 0) {
@@ -105,8 +104,8 @@ std::span<const std::string_view> dumpDataNames() {
   return Names;
 }
 
-void dumpData(OutputFolder& folder, SignalWatch& signals) {
-  const std::span<const std::uint8_t> block = resources::builtinResourceBlock();
+void dumpData(const resources::Content& content, OutputFolder& folder, SignalWatch& signals) {
+  const std::span<const std::uint8_t> block = content.resourceBlock;
   const auto add = [&](std::string_view name, std::span<const std::uint8_t> bytes) {
     signals.check();
     folder.add(std::string(name), bytes);
@@ -114,8 +113,8 @@ void dumpData(OutputFolder& folder, SignalWatch& signals) {
   add(Names[0], block);
   add(Names[1], fontSheet(block, folder.label(std::string(Names[1]))));
   add(Names[2], logoPicture(block, folder.label(std::string(Names[2]))));
-  add(Names[3], resources::ScrollText);
-  add(Names[4], messageTableBytes());
+  add(Names[3], content.scrollText);
+  add(Names[4], messageTableBytes(content));
 }
 
 }  // namespace record

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 namespace record {
 
@@ -87,6 +88,23 @@ std::string quoted(std::string_view text) {
 
 std::string reason(int error) {
   return std::strerror(error);
+}
+
+int reportFailures(std::ostream& errors, const std::function<int()>& step) {
+  try {
+    return step();
+  } catch (const Failure& failure) {
+    errors << "intro-record: " << failure.what() << '\n';
+    return failure.exitCode();
+  } catch (const std::bad_alloc&) {
+    // Caught rather than left to terminate, so that the run's temporary files are removed.
+    errors << "intro-record: out of memory: nothing written\n";
+    return 1;
+  } catch (const std::exception& error) {
+    // A thread or another resource the system refused.
+    errors << "intro-record: " << printable(error.what()) << ": nothing written\n";
+    return 1;
+  }
 }
 
 }  // namespace record

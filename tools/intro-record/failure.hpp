@@ -1,7 +1,12 @@
 #pragma once
-// How intro-record stops early: one exception type whose message is the whole line the user
-// sees, and the exit code that goes with it.
+// How intro-record reports a step that cannot be done. Every error that ends a run is a
+// Failure: its message is the whole line the user sees (after "intro-record: "), and it carries
+// the exit code that goes with it. Errors of the libraries the recorder uses become Failures
+// where they are caught, named after the option or file they concern; reportFailures is the one
+// place that shows them.
 
+#include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -21,17 +26,31 @@ class Failure : public std::runtime_error {
   int exitCode_;
 };
 
+// The command line, a target or the pack cannot be carried out: seen before the run, with
+// every target as it was.
 [[noreturn]] inline void refuse(const std::string& message) {
   throw Failure(RefusedExit, message);
 }
+// A step of the run or of its commit failed: every target stays as it was.
 [[noreturn]] inline void fail(const std::string& message) {
   throw Failure(FailedExit, message);
 }
 
-// A signal asked the run to stop; thrown at the next refresh or wait.
-struct Interrupted {
-  int signal;
+// A signal asked the run to stop; thrown at the next refresh or wait. Nothing of the run is
+// kept, and the program ends with 128 + the signal.
+class Interrupted : public Failure {
+ public:
+  explicit Interrupted(int signal)
+      : Failure(128 + signal, "interrupted: nothing written"), signal_(signal) {}
+  int signal() const { return signal_; }
+
+ private:
+  int signal_;
 };
+
+// Runs `step` and returns its exit code; a Failure it throws is shown on `errors` as its line
+// and gives the Failure's exit code instead.
+int reportFailures(std::ostream& errors, const std::function<int()>& step);
 
 // Text from the command line as it may be echoed: control bytes escaped (\r, \x01), and so are
 // bytes that are no UTF-8 character or a C1 control (\xff, \xc2\x9b), so that a message stays

@@ -36,12 +36,12 @@ class ImageEncoder {
       : label_(label) {
     int error = 0;
     gif_ = EGifOpen(&bytes_, append, &error);
-    if (gif_ == nullptr) record::fail(label_ + ": " + GifErrorString(error));
+    if (gif_ == nullptr) fail(label_ + ": " + GifErrorString(error));
     const ColourMap map(global);
-    if (map.map == nullptr) fail("colour table");
+    if (map.map == nullptr) giflibFailed("colour table");
     if (EGifPutScreenDesc(gif_, static_cast<int>(width), static_cast<int>(height), 8, 0, map.map) !=
         GIF_OK) {
-      fail("screen");
+      giflibFailed("screen");
     }
     bytes_.clear();
   }
@@ -58,11 +58,11 @@ class ImageEncoder {
     if (EGifPutImageDesc(gif_, static_cast<int>(left), static_cast<int>(top),
                          static_cast<int>(right - left), static_cast<int>(bottom - top), false,
                          own != nullptr ? own->map : nullptr) != GIF_OK) {
-      fail("picture");
+      giflibFailed("picture");
     }
     for (std::size_t y = top; y < bottom; ++y) {
       auto* row = const_cast<GifPixelType*>(frame.pixels.data() + y * width + left);
-      if (EGifPutLine(gif_, row, static_cast<int>(right - left)) != GIF_OK) fail("picture");
+      if (EGifPutLine(gif_, row, static_cast<int>(right - left)) != GIF_OK) giflibFailed("picture");
     }
     // The last line ends the block; the trailer that closing writes is not the picture's.
     return std::move(bytes_);
@@ -74,9 +74,9 @@ class ImageEncoder {
     bytes->insert(bytes->end(), data, data + length);
     return length;
   }
-  [[noreturn]] void fail(const std::string& what) const {
+  [[noreturn]] void giflibFailed(const std::string& step) const {
     const char* reason = GifErrorString(gif_->Error);
-    record::fail(label_ + ": " + what + ": " + (reason != nullptr ? reason : "failed"));
+    fail(label_ + ": " + step + ": " + (reason != nullptr ? reason : "failed"));
   }
 
   std::vector<std::uint8_t> bytes_;
@@ -131,7 +131,7 @@ std::vector<std::uint8_t> encodePicture(const GifOutput::Frame& frame,
   if (frame.colours == global)
     return encoder.image(frame, left, top, right, bottom, nullptr, width);
   const ColourMap own(frame.colours);
-  if (own.map == nullptr) record::fail(label + ": colour table: out of memory");
+  if (own.map == nullptr) fail(label + ": colour table: out of memory");
   return encoder.image(frame, left, top, right, bottom, &own, width);
 }
 
@@ -150,7 +150,7 @@ GifOutput::GifOutput(OutputFile& file, picture::ImageSize size, WorkerPool& pool
     : file_(file), size_(size), pool_(pool) {
   int gifError = 0;
   gif_ = EGifOpen(this, writeBytes, &gifError);
-  if (gif_ == nullptr) record::fail(file_.label() + ": " + GifErrorString(gifError));
+  if (gif_ == nullptr) fail(file_.label() + ": " + GifErrorString(gifError));
   EGifSetGifVersion(gif_, true);
 }
 
@@ -166,10 +166,10 @@ int GifOutput::writeBytes(GifFileType* gif, const GifByteType* data, int length)
   return length;
 }
 
-void GifOutput::fail(const std::string& what) const {
+void GifOutput::giflibFailed(const std::string& step) const {
   if (writeError_) std::rethrow_exception(writeError_);
   const char* reason = gif_ != nullptr ? GifErrorString(gif_->Error) : nullptr;
-  record::fail(file_.label() + ": " + what + ": " + (reason != nullptr ? reason : "failed"));
+  fail(file_.label() + ": " + step + ": " + (reason != nullptr ? reason : "failed"));
 }
 
 GifOutput::Picture GifOutput::capture(const platform::Refresh& refresh) {
@@ -218,12 +218,12 @@ void GifOutput::finish(std::uint64_t refreshes) {
   current_ = {};
   pending_ = {};
   while (!queue_.empty()) writeQueued();
-  if (!started_) record::fail(file_.label() + ": the run showed no refresh");
+  if (!started_) fail(file_.label() + ": the run showed no refresh");
   int error = 0;
   const int result = EGifCloseFile(gif_, &error);
   gif_ = nullptr;
   if (writeError_) std::rethrow_exception(writeError_);
-  if (result != GIF_OK) record::fail(file_.label() + ": " + GifErrorString(error));
+  if (result != GIF_OK) fail(file_.label() + ": " + GifErrorString(error));
   file_.finish();
 }
 
@@ -231,17 +231,17 @@ void GifOutput::write(const Picture& picture, std::uint64_t end) {
   if (!started_) {
     global_ = std::make_shared<const Colours>(picture.frame.get()->colours);
     const ColourMap global(*global_);
-    if (global.map == nullptr) fail("colour table");
+    if (global.map == nullptr) giflibFailed("colour table");
     if (EGifPutScreenDesc(gif_, static_cast<int>(size_.width), static_cast<int>(size_.height), 8, 0,
                           global.map) != GIF_OK) {
-      fail("screen");
+      giflibFailed("screen");
     }
     // Loops for ever.
     static constexpr GifByteType loop[] = {1, 0, 0};
     if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
         EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") != GIF_OK ||
         EGifPutExtensionBlock(gif_, 3, loop) != GIF_OK || EGifPutExtensionTrailer(gif_) != GIF_OK) {
-      fail("loop");
+      giflibFailed("loop");
     }
     started_ = true;
   }
@@ -269,7 +269,7 @@ void GifOutput::writeQueued() {
   control.TransparentColor = NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
-  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK) fail("delay");
+  if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) != GIF_OK) giflibFailed("delay");
   file_.write(image);
   if (writeError_) std::rethrow_exception(writeError_);
 }

@@ -22,17 +22,10 @@ struct GifFileType;
 
 namespace record {
 
-inline constexpr std::uint64_t RefreshesPerSecond = vga::RefreshesPerSecond;
-
 // Time after `refreshes` refreshes in hundredths of a second, rounded to the nearest.
 constexpr std::uint64_t gifTime(std::uint64_t refreshes) {
-  return (refreshes * 100 + RefreshesPerSecond / 2) / RefreshesPerSecond;
-}
-
-// GIF pictures of a run of `refreshes` refreshes: every second one, an odd last refresh
-// joining the picture before it.
-constexpr std::uint64_t gifFrameCount(std::uint64_t refreshes) {
-  return refreshes < 2 ? refreshes : refreshes / 2;
+  constexpr auto PerSecond = static_cast<std::uint64_t>(vga::RefreshesPerSecond);
+  return (refreshes * 100 + PerSecond / 2) / PerSecond;
 }
 
 class GifOutput final : public Output {
@@ -75,8 +68,9 @@ class GifOutput final : public Output {
   void write(const Picture& picture, std::uint64_t end);
   // Writes the oldest queued picture: its delay, then its image.
   void writeQueued();
-  // Throws what the file's writer threw, or a Failure naming the step.
-  [[noreturn]] void fail(const std::string& what) const;
+  // A giflib call for `step` failed: throws what the file's writer threw, or a Failure naming
+  // the step and giflib's reason.
+  [[noreturn]] void giflibFailed(const std::string& step) const;
   static int writeBytes(GifFileType* gif, const unsigned char* data, int length);
 
   OutputFile& file_;

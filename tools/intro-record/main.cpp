@@ -32,12 +32,11 @@ void holdClosedStandardDescriptors() {
 }
 
 // Standard output may be closed, full or a pipe whose reader has gone: that is a failure too.
-int writeStandardOutput(const std::string& text, int exitCode) {
+int writeStandardOutput(const std::string& text) {
   if (const int error = record::writeShared(STDOUT_FILENO, text, nullptr)) {
-    std::cerr << "intro-record: standard output: " << record::reason(error) << '\n';
-    return exitCode == 0 ? record::FailedExit : exitCode;
+    record::fail("standard output: " + record::reason(error));
   }
-  return exitCode;
+  return 0;
 }
 
 }  // namespace
@@ -48,23 +47,18 @@ int main(int argc, char** argv) {
   // as a failed write, not end this program; so must a write past the file size limit.
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
-  std::vector<std::string_view> args(argv + 1, argv + argc);
-  record::Options options;
-  try {
-    options = record::parseOptions(args);
-  } catch (const record::Failure& failure) {
-    std::cerr << "intro-record: " << failure.what() << '\n';
-    return failure.exitCode();
-  }
-  if (options.help) return writeStandardOutput(record::usage(), 0);
-  if (options.version) {
-    return writeStandardOutput("intro-record " + std::string(intro_version::Version) + "\n", 0);
-  }
-  const record::RecordStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, true};
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
   std::optional<record::SignalWatch> signals;
-  const int exitCode = options.dumpDataDir
-                           ? record::dumpDataFolder(*options.dumpDataDir, streams, signals)
-                           : record::record(options, streams, signals);
+  const int exitCode = record::reportFailures(std::cerr, [&] {
+    const record::Options options = record::parseOptions(args);
+    if (options.help) return writeStandardOutput(record::usage());
+    if (options.version) {
+      return writeStandardOutput("intro-record " + std::string(intro_version::Version) + "\n");
+    }
+    const record::RecordStreams streams{std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, true};
+    return options.dumpDataDir ? record::dumpDataFolder(options, streams, signals)
+                               : record::record(options, streams, signals);
+  });
   // The outcome is decided and its files are in place or gone: a signal that comes now must not
   // end the program with another status.
   if (signals) signals->holdUntilExit();

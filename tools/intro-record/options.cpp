@@ -66,10 +66,13 @@ std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
   return a > UINT64_MAX - b ? UINT64_MAX : a + b;
 }
 
+struct OptionSpec;
+
 // The command line as it is read: the options, and what is only checked once all are known.
 struct Parse {
   Options options;
   std::optional<VideoFormat> videoFormat;  // --video-format
+  std::vector<const OptionSpec*> given;    // every option given, in order
 };
 
 void setKeys(Parse& p, std::string_view value) {
@@ -94,6 +97,11 @@ void setRefreshes(Parse& p, std::string_view value) {
            ", a week of refreshes, the longest run there is");
   }
   p.options.refreshes = n;
+}
+
+void setPack(Parse& p, std::string_view value) {
+  if (value.empty()) refuse("--pack: the file name is empty");
+  p.options.packFile = std::string(value);
 }
 
 void setRaw(Parse& p, std::string_view value) {
@@ -182,30 +190,168 @@ void setLook(Parse& p, std::string_view value) {
   }
 }
 
-// An option that takes a value: what it sets, and whether it names an output, which a run
-// writes once.
-struct ValueOption {
-  std::string_view name;
-  bool output;
-  void (*apply)(Parse&, std::string_view value);
+void setHelp(Parse& p, std::string_view) {
+  p.options.help = true;
+}
+
+void setVersion(Parse& p, std::string_view) {
+  p.options.version = true;
+}
+
+// Why a second one is refused: it would silently replace the first.
+constexpr std::string_view OutputOnce = "each output takes one file";
+
+// One option: how --help shows it, what it sets, and how it goes with the others.
+struct OptionSpec {
+  std::string_view name = {};      // "--keys"
+  std::string_view alias = {};     // another name, such as "-h"
+  std::string_view argument = {};  // what --help calls its value ("SCRIPT"); empty for a flag
+  // --help's text, broken into the lines it is shown in; each follows HelpColumn columns and
+  // ends by the 79th.
+  std::string_view help = {};
+  std::string_view once = {};  // why it may be given only once; empty where it may be repeated
+  bool recording = false;      // belongs to a run, which --dump-data does not make
+  void (*apply)(Parse&, std::string_view value) = nullptr;
+
+  bool takesValue() const { return !argument.empty(); }
+  bool named(std::string_view arg) const { return arg == name || (!alias.empty() && arg == alias); }
 };
 
-constexpr std::array ValueOptions = {
-    ValueOption{"--keys", false, setKeys},
-    ValueOption{"--refreshes", false, setRefreshes},
-    ValueOption{"--raw", true, setRaw},
-    ValueOption{"--png", true, setPng},
-    ValueOption{"--select", false, setSelect},
-    ValueOption{"--screenshot", false, addScreenshot},
-    ValueOption{"--gif", true, setGif},
-    ValueOption{"--video", true, setVideo},
-    ValueOption{"--video-format", false, setVideoFormat},
-    ValueOption{"--scale", false, setScale},
-    ValueOption{"--aspect", false, setAspect},
-    ValueOption{"--look", false, setLook},
-    ValueOption{"--jobs", false, setJobs},
-    ValueOption{"--dump-data", true, setDumpData},
-};
+constexpr std::size_t HelpColumn = 20;
+
+// In the order --help lists them.
+constexpr std::array<OptionSpec, 17> Table = {{
+    {.name = "--keys",
+     .argument = "SCRIPT",
+     .help = "keys typed during the run, as R:KEY tokens separated by\n"
+             "spaces: KEY is typed right after refresh R is shown (R = 0:\n"
+             "before the run starts). KEY is one printable character, or\n"
+             "Space, Enter, Esc, Tab, Backspace, F1 to F12, Up, Down,\n"
+             "Left, Right, Home, End. Example: \"65:+ 65:3 300:Esc\"",
+     .recording = true,
+     .apply = setKeys},
+    {.name = "--refreshes",
+     .argument = "N",
+     .help = "stop after N refreshes if the intro has not ended by then.\n"
+             "Refresh numbers go up to 42336000, a week of refreshes",
+     .recording = true,
+     .apply = setRefreshes},
+    {.name = "--pack",
+     .argument = "FILE",
+     .help = "play the intro pack FILE: its scroll text, messages, logo,\n"
+             "colours and font in place of the built-in ones, in every\n"
+             "output and in --dump-data's files. A pack that cannot be\n"
+             "read or is refused stops the program before the run, and\n"
+             "the message names the file and the place of the fault",
+     .once = "a run plays one pack",
+     .apply = setPack},
+    {.name = "--raw",
+     .argument = "FILE",
+     .help = "one record per refresh: 1 byte mode (0x13 or 0x03), then\n"
+             "64,000 bytes of video memory (0x13) or the 4,000 bytes of\n"
+             "text cells (0x03), then the 768-byte palette shown",
+     .once = OutputOnce,
+     .recording = true,
+     .apply = setRaw},
+    {.name = "--png",
+     .argument = "DIR",
+     .help = "a PNG of every refresh, named by refresh number\n"
+             "(000001.png, ...; more digits for a run past 999999\n"
+             "refreshes, so that the names sort): indexed 320 x 200\n"
+             "in the 256-colour mode, 720 x 400 in the text mode. DIR\n"
+             "must be new or empty; its folder must exist",
+     .once = OutputOnce,
+     .recording = true,
+     .apply = setPng},
+    {.name = "--select",
+     .argument = "LIST",
+     .help = "with --png: only these refreshes, e.g. 1,65-70,300",
+     .recording = true,
+     .apply = setSelect},
+    {.name = "--screenshot",
+     .argument = "R:FILE",
+     .help = "refresh R (counted from 1) as one PNG; may be repeated.\n"
+             "R:- writes it to standard output",
+     .recording = true,
+     .apply = addScreenshot},
+    {.name = "--gif",
+     .argument = "FILE",
+     .help = "an animated GIF of the run, each refresh with its own 256\n"
+             "colours. GIF delays count hundredths of a second and\n"
+             "viewers slow down delays under 2, so the GIF keeps every\n"
+             "second refresh (1, 3, 5, ...) for two refreshes' time:\n"
+             "35 pictures a second, with delays of 2 and 3 hundredths\n"
+             "that add up to the run's true time (70 refreshes a\n"
+             "second); an odd last refresh adds its time to the\n"
+             "picture before it",
+     .once = OutputOnce,
+     .recording = true,
+     .apply = setGif},
+    {.name = "--video",
+     .argument = "FILE",
+     .help = "a video at 70 frames a second, encoded by ffmpeg: H.264\n"
+             "in .mp4 or .mkv, VP9 in .webm; written in place to a\n"
+             "pipe or device (an .mp4 there is fragmented); \"-\"\n"
+             "writes H.264 in Matroska to standard output",
+     .once = OutputOnce,
+     .recording = true,
+     .apply = setVideo},
+    {.name = "--video-format",
+     .argument = "F",
+     .help = "mp4, mkv or webm: the container for a --video whose name\n"
+             "has no such suffix (a FIFO, /dev/fd/N, \"-\")",
+     .recording = true,
+     .apply = setVideoFormat},
+    {.name = "--scale",
+     .argument = "N",
+     .help = "picture size as a whole multiple of the width, 1 to 12:\n"
+             "4 for --gif and --video; 1 for PNGs, which stay the\n"
+             "exact pictures (indexed 320 x 200, 720 x 400 for text)\n"
+             "unless --scale or --aspect is given",
+     .recording = true,
+     .apply = setScale},
+    {.name = "--aspect",
+     .argument = "A",
+     .help = "4:3 (the default) stretches the pictures to the 4:3\n"
+             "screen the VGA showed them on (320 x 200 at scale 4\n"
+             "becomes 1280 x 960), with sharp pixels: whole-number\n"
+             "pixel growth, then a smooth stretch of the rest; square\n"
+             "keeps square pixels (1280 x 800). The text mode fills\n"
+             "the same picture in the GIF, the video and scaled\n"
+             "PNGs. The GIF keeps every picture's own colours, so\n"
+             "it grows pixels to the nearest whole pixel instead of\n"
+             "blending seams",
+     .recording = true,
+     .apply = setAspect},
+    {.name = "--look",
+     .argument = "L",
+     .help = "sharp or crt: how PNGs and the video show the picture.\n"
+             "sharp draws square-edged pixels; crt draws it as a VGA\n"
+             "monitor did: 400 scanlines with darker gaps, the spot\n"
+             "widening with brightness, a fine aperture grille where\n"
+             "the picture is large enough, light added up in linear\n"
+             "light and as bright on average as sharp. With --look,\n"
+             "PNGs are true colour at the video's size (scale 4)\n"
+             "unless --scale says otherwise. --gif refuses crt, as it\n"
+             "keeps each refresh's own 256 colours",
+     .recording = true,
+     .apply = setLook},
+    {.name = "--jobs",
+     .argument = "N",
+     .help = "threads that encode the GIF's and the PNGs' pictures\n"
+             "(default: every core); the files are the same for any N",
+     .recording = true,
+     .apply = setJobs},
+    {.name = "--dump-data",
+     .argument = "DIR",
+     .help = "write the built-in data, or the pack's with --pack\n"
+             "(resource block, font sheet, logo, scroll text, messages)\n"
+             "to DIR and exit",
+     .once = OutputOnce,
+     .apply = setDumpData},
+    {.name = "--help", .alias = "-h", .help = "this text", .apply = setHelp},
+    {.name = "--version", .help = "the program's name and version", .apply = setVersion},
+}};
 
 // The video's container: named by --video-format, or by the file name's suffix; standard output
 // has none, and Matroska streams as it goes.
@@ -230,6 +376,83 @@ void settleVideoFormat(Parse& p) {
     refuse("--video: " + quoted(*o.videoFile) +
            " does not end in .mp4, .webm or .mkv; name the container with --video-format");
   }
+}
+
+// The arguments one by one, each applied by its entry of the table.
+Parse readArguments(const std::vector<std::string_view>& args) {
+  Parse p;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    const auto option = std::find_if(Table.begin(), Table.end(),
+                                     [&](const OptionSpec& known) { return known.named(arg); });
+    if (option == Table.end()) refuse("unknown option " + quoted(arg) + " (see --help)");
+    if (option->takesValue() && i + 1 >= args.size()) refuse(std::string(arg) + ": missing value");
+    if (!option->once.empty() &&
+        std::find(p.given.begin(), p.given.end(), &*option) != p.given.end()) {
+      refuse(std::string(arg) + ": given twice; " + std::string(option->once));
+    }
+    p.given.push_back(&*option);
+    option->apply(p, option->takesValue() ? args[++i] : std::string_view());
+  }
+  return p;
+}
+
+void refuseRecordingOptions(const Parse& p) {
+  if (std::any_of(p.given.begin(), p.given.end(),
+                  [](const OptionSpec* option) { return option->recording; })) {
+    refuse(
+        "--dump-data: writes the built-in data, or the pack's, and records nothing; give it "
+        "alone or with --pack");
+  }
+}
+
+void refuseCrtGif(const Options& o) {
+  if (o.gifFile && o.look == picture::Look::Crt) {
+    refuse(
+        "--gif: keeps each refresh's own 256 colours, which cannot show --look crt; "
+        "record the crt look with --video, --png or --screenshot");
+  }
+}
+
+// Without an end the run would fill the disk.
+void refuseEndlessRun(const Options& o) {
+  const bool ends = std::any_of(o.keys.begin(), o.keys.end(), [](const vga::ScheduledKey& k) {
+    return frame::keyEndsRun(k.code);
+  });
+  if (!o.refreshes && !ends) {
+    refuse(o.keys.empty()
+               ? "give --refreshes N or an exit key in --keys; the intro runs until a key ends it"
+               : "--keys: no key in the script ends the run (every key is one of + - Space "
+                 "Enter 1 2 3 4); add an exit key such as 300:Esc, or give --refreshes N");
+  }
+}
+
+// What the run cannot reach is known before it.
+void refuseUnreachableRefreshes(const Options& o) {
+  const std::uint64_t length = o.expectedRefreshes().value_or(UINT64_MAX);
+  for (const Screenshot& shot : o.screenshots) {
+    if (shot.refresh > length) {
+      refuse("--screenshot " + std::to_string(shot.refresh) + ":" + printable(shot.path) +
+             ": the run ends after " + std::to_string(length) + " refreshes");
+    }
+  }
+  if (o.select && !o.select->selectsAnyUpTo(length)) {
+    refuse("--select: no refresh of the run is selected; the run has " + std::to_string(length) +
+           " refreshes");
+  }
+}
+
+// "  --keys SCRIPT     keys typed ...", its later lines under the first.
+std::string helpEntry(const OptionSpec& option) {
+  std::string lead = "  " + std::string(option.name);
+  if (option.takesValue()) lead += " " + std::string(option.argument);
+  lead.resize(std::max(lead.size() + 2, HelpColumn), ' ');
+  std::string text = lead;
+  for (const char c : option.help) {
+    text += c;
+    if (c == '\n') text.append(HelpColumn, ' ');
+  }
+  return text + "\n";
 }
 
 }  // namespace
@@ -276,69 +499,18 @@ RefreshSelection parseSelection(std::string_view list) {
 }
 
 Options parseOptions(const std::vector<std::string_view>& args) {
-  Parse p;
-  Options& o = p.options;
-  std::vector<std::string_view> seenOutputs;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string_view arg = args[i];
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-      continue;
-    }
-    if (arg == "--version") {
-      o.version = true;
-      continue;
-    }
-    const auto option = std::find_if(ValueOptions.begin(), ValueOptions.end(),
-                                     [&](const ValueOption& known) { return known.name == arg; });
-    if (option == ValueOptions.end()) refuse("unknown option " + quoted(arg) + " (see --help)");
-    if (i + 1 >= args.size()) refuse(std::string(arg) + ": missing value");
-    // A second output of one kind would silently replace the first.
-    if (option->output) {
-      if (std::find(seenOutputs.begin(), seenOutputs.end(), arg) != seenOutputs.end()) {
-        refuse(std::string(arg) + ": given twice; each output takes one file");
-      }
-      seenOutputs.push_back(arg);
-    }
-    option->apply(p, args[++i]);
-  }
+  Parse p = readArguments(args);
+  const Options& o = p.options;
   if (o.select && !o.pngDir) refuse("--select: only applies to --png");
   if (o.help || o.version) return o;
   if (o.dumpDataDir) {
-    if (o.recordsAnything() || !o.keys.empty() || o.refreshes || o.scale || o.aspect || o.look ||
-        o.jobs || p.videoFormat) {
-      refuse("--dump-data: writes the built-in data and records nothing; give it alone");
-    }
+    refuseRecordingOptions(p);
     return o;
   }
   settleVideoFormat(p);
-  if (o.gifFile && o.look == picture::Look::Crt) {
-    refuse(
-        "--gif: keeps each refresh's own 256 colours, which cannot show --look crt; "
-        "record the crt look with --video, --png or --screenshot");
-  }
-  // Without an end the run would fill the disk.
-  const bool ends = std::any_of(o.keys.begin(), o.keys.end(), [](const vga::ScheduledKey& k) {
-    return frame::keyEndsRun(k.code);
-  });
-  if (!o.refreshes && !ends) {
-    refuse(o.keys.empty()
-               ? "give --refreshes N or an exit key in --keys; the intro runs until a key ends it"
-               : "--keys: no key in the script ends the run (every key is one of + - Space "
-                 "Enter 1 2 3 4); add an exit key such as 300:Esc, or give --refreshes N");
-  }
-  // What the run cannot reach is known now.
-  const std::uint64_t length = o.expectedRefreshes().value_or(UINT64_MAX);
-  for (const Screenshot& shot : o.screenshots) {
-    if (shot.refresh > length) {
-      refuse("--screenshot " + std::to_string(shot.refresh) + ":" + printable(shot.path) +
-             ": the run ends after " + std::to_string(length) + " refreshes");
-    }
-  }
-  if (o.select && !o.select->selectsAnyUpTo(length)) {
-    refuse("--select: no refresh of the run is selected; the run has " + std::to_string(length) +
-           " refreshes");
-  }
+  refuseCrtGif(o);
+  refuseEndlessRun(o);
+  refuseUnreachableRefreshes(o);
   return o;
 }
 
@@ -367,73 +539,15 @@ std::optional<std::uint64_t> Options::expectedRefreshes() const {
 }
 
 std::string usage() {
-  return R"(Usage: intro-record [OPTIONS]
+  std::string text = R"(Usage: intro-record [OPTIONS]
 
 Runs the intro on a virtual display from program start and writes what each
 display refresh shows (70 refreshes are one second of the intro).
 
 Options:
-  --keys SCRIPT     keys typed during the run, as R:KEY tokens separated by
-                    spaces: KEY is typed right after refresh R is shown (R = 0:
-                    before the run starts). KEY is one printable character, or
-                    Space, Enter, Esc, Tab, Backspace, F1 to F12, Up, Down,
-                    Left, Right, Home, End. Example: "65:+ 65:3 300:Esc"
-  --refreshes N     stop after N refreshes if the intro has not ended by then.
-                    Refresh numbers go up to 42336000, a week of refreshes
-  --raw FILE        one record per refresh: 1 byte mode (0x13 or 0x03), then
-                    64,000 bytes of video memory (0x13) or the 4,000 bytes of
-                    text cells (0x03), then the 768-byte palette shown
-  --png DIR         a PNG of every refresh, named by refresh number
-                    (000001.png, ...; more digits for a run past 999999
-                    refreshes, so that the names sort): indexed 320 x 200
-                    in the 256-colour mode, 720 x 400 in the text mode. DIR
-                    must be new or empty; its folder must exist
-  --select LIST     with --png: only these refreshes, e.g. 1,65-70,300
-  --screenshot R:FILE  refresh R (counted from 1) as one PNG; may be repeated.
-                    R:- writes it to standard output
-  --gif FILE        an animated GIF of the run, each refresh with its own 256
-                    colours. GIF delays count hundredths of a second and
-                    viewers slow down delays under 2, so the GIF keeps every
-                    second refresh (1, 3, 5, ...) for two refreshes' time:
-                    35 pictures a second, with delays of 2 and 3 hundredths
-                    that add up to the run's true time (70 refreshes a
-                    second); an odd last refresh adds its time to the
-                    picture before it
-  --video FILE      a video at 70 frames a second, encoded by ffmpeg: H.264
-                    in .mp4 or .mkv, VP9 in .webm; written in place to a
-                    pipe or device (an .mp4 there is fragmented); "-"
-                    writes H.264 in Matroska to standard output
-  --video-format F  mp4, mkv or webm: the container for a --video whose name
-                    has no such suffix (a FIFO, /dev/fd/N, "-")
-  --scale N         picture size as a whole multiple of the width, 1 to 12:
-                    4 for --gif and --video; 1 for PNGs, which stay the
-                    exact pictures (indexed 320 x 200, 720 x 400 for text)
-                    unless --scale or --aspect is given
-  --aspect A        4:3 (the default) stretches the pictures to the 4:3
-                    screen the VGA showed them on (320 x 200 at scale 4
-                    becomes 1280 x 960), with sharp pixels: whole-number
-                    pixel growth, then a smooth stretch of the rest; square
-                    keeps square pixels (1280 x 800). The text mode fills
-                    the same picture in the GIF, the video and scaled
-                    PNGs. The GIF keeps every picture's own colours, so
-                    it grows pixels to the nearest whole pixel instead of
-                    blending seams
-  --look L          sharp or crt: how PNGs and the video show the picture.
-                    sharp draws square-edged pixels; crt draws it as a VGA
-                    monitor did: 400 scanlines with darker gaps, the spot
-                    widening with brightness, a fine aperture grille where
-                    the picture is large enough, light added up in linear
-                    light and as bright on average as sharp. With --look,
-                    PNGs are true colour at the video's size (scale 4)
-                    unless --scale says otherwise. --gif refuses crt, as it
-                    keeps each refresh's own 256 colours
-  --jobs N          threads that encode the GIF's and the PNGs' pictures
-                    (default: every core); the files are the same for any N
-  --dump-data DIR   write the built-in data (resource block, font sheet, logo,
-                    scroll text, messages) to DIR and exit
-  --help            this text
-  --version         the program's name and version
-
+)";
+  for (const OptionSpec& option : Table) text += helpEntry(option);
+  return text + R"(
 Without --keys the intro never ends by itself: give --refreshes or an exit key.
 
 Outputs are all or nothing. A file is written under a unique temporary name

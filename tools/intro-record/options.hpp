@@ -49,6 +49,7 @@ inline constexpr std::uint64_t MaxRefresh = 7ULL * 24 * 60 * 60 * vga::Refreshes
 struct Options {
   std::vector<vga::ScheduledKey> keys;
   std::optional<std::uint64_t> refreshes;
+  std::optional<std::string> packFile;  // played instead of the built-in content
   std::optional<std::string> rawFile;
   std::optional<std::string> pngDir;
   std::optional<RefreshSelection> select;

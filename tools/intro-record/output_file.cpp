@@ -179,11 +179,6 @@ bool OutputFile::isStandardOutput() const {
                                      idOf(out) == target_.file && !S_ISREG(target_.mode));
 }
 
-bool OutputFile::seekable() const {
-  if (!inPlace_) return true;
-  return S_ISREG(target_.mode) || S_ISBLK(target_.mode);
-}
-
 bool OutputFile::sameFileAs(const OutputFile& other) const {
   const ResolvedPath& a = target_;
   const ResolvedPath& b = other.target_;
@@ -248,7 +243,7 @@ void OutputFile::createTemporary(SignalWatch* signals) {
   ::fchmod(fd, target_.exists ? (target_.mode & 07777) : newFileMode());
 }
 
-void OutputFile::failed(int error) const {
+void OutputFile::writeFailed(int error) const {
   fail(label() + ": " + reason(error));
 }
 
@@ -271,7 +266,7 @@ void OutputFile::writeOut(std::span<const std::uint8_t> bytes) {
   const int error = sharedSocket_ && signals_ != nullptr
                         ? sendAll(fd_.get(), bytes.data(), bytes.size(), signals_)
                         : writeAll(fd_.get(), bytes.data(), bytes.size(), signals_);
-  if (error != 0) failed(error);
+  if (error != 0) writeFailed(error);
 }
 
 void OutputFile::finish() {
@@ -279,8 +274,8 @@ void OutputFile::finish() {
   flush();
   // A file that replaces an older one reaches the disk before the rename, so that a crash can
   // never leave an empty file where a good one was; a new file risks nothing older.
-  if (!inPlace_ && target_.exists && ::fdatasync(fd_.get()) != 0) failed(errno);
-  if (fd_.close() != 0 && errno != EINTR) failed(errno);
+  if (!inPlace_ && target_.exists && ::fdatasync(fd_.get()) != 0) writeFailed(errno);
+  if (fd_.close() != 0 && errno != EINTR) writeFailed(errno);
 }
 
 void OutputFile::stage(Commit& commit) {

@@ -60,8 +60,6 @@ class OutputFile {
   std::string label() const;
   bool inPlace() const { return inPlace_; }
   bool isStandardOutput() const;
-  // Seekable: a regular file, written under a temporary name or in place.
-  bool seekable() const;
 
   // The same file as `other`, by any of its names, or as X and X.part.
   bool sameFileAs(const OutputFile& other) const;
@@ -84,10 +82,10 @@ class OutputFile {
   void finish();
   // Hands the complete temporary file to the commit that gives it the target's name.
   void stage(Commit& commit);
-  // Throws Failure for a write that failed with errno `error`.
-  [[noreturn]] void failed(int error) const;
 
  private:
+  // Fails naming the output and errno `error`'s reason.
+  [[noreturn]] void writeFailed(int error) const;
   void writeOut(std::span<const std::uint8_t> bytes);
 
   std::string option_;

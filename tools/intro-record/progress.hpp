@@ -21,6 +21,11 @@ class Progress {
   Progress(std::ostream& out, bool enabled, std::optional<std::uint64_t> total)
       : out_(out), enabled_(enabled), total_(total), started_(Clock::now()) {}
 
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+  // Clears the line, however the run ends.
+  ~Progress() { finish(); }
+
   void update(std::uint64_t done);
   // Clears the line.
   void finish();

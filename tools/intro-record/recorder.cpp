@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "commit.hpp"
 #include "descriptor_io.hpp"
 #include "display/headless/headless_display.hpp"
+#include "display/pack_file/pack_file.hpp"
 #include "dump_data.hpp"
 #include "failure.hpp"
 #include "file_outputs.hpp"
@@ -41,6 +43,12 @@ struct Targets {
     }
     for (const auto& shot : screenshots) all.push_back(shot.get());
     return all;
+  }
+  // The closing line then goes to standard error.
+  bool writesStandardOutput() const {
+    const std::vector<OutputFile*> all = files();
+    return std::any_of(all.begin(), all.end(),
+                       [](const OutputFile* file) { return file->isStandardOutput(); });
   }
   void stage(Commit& commit) const {
     if (raw) raw->stage(commit);
@@ -75,11 +83,6 @@ PngLook pngLookOf(const Options& options) {
           options.look.value_or(picture::Look::Sharp)};
 }
 
-int interrupted(std::ostream& errors, int signal) {
-  errors << "intro-record: interrupted: nothing written\n";
-  return interruptedExit(signal);
-}
-
 // The closing line, the last step that may still undo the commit.
 void writeClosingLine(const RecordStreams& streams, bool toErrors, const std::string& line,
                       SignalWatch& signals) {
@@ -109,31 +112,44 @@ void commitRun(const std::function<void(Commit&)>& stage, const RecordStreams& s
   commit.seal();
 }
 
-int runRecording(const Options& options, RecordStreams streams, std::optional<SignalWatch>& watch) {
-  std::string ffmpeg;
-  if (options.videoFile) {
-    const std::optional<std::string> found = findProgram("ffmpeg");
-    if (!found) {
-      refuse("--video: ffmpeg is not installed; install it with: sudo apt-get install ffmpeg");
-    }
-    ffmpeg = *found;
-    encoderTimeLimit();
+// The content the run plays: a pack's, read and checked before anything else is done, or none
+// for the built-in one.
+std::optional<resources::Content> readPack(const Options& options) {
+  if (!options.packFile) return std::nullopt;
+  try {
+    return display::loadPackFile(*options.packFile);
+  } catch (const display::PackFileError& error) {
+    refuse(printable(error.what()));
   }
+}
 
-  // Outlives the outputs, which write into them: whatever is left uncommitted when they go is
-  // removed.
-  Targets targets = planTargets(options);
+// ffmpeg's path for a video, empty without one; its time limit is checked now too.
+std::string findEncoder(const Options& options) {
+  if (!options.videoFile) return {};
+  const std::optional<std::string> found = findProgram("ffmpeg");
+  if (!found) {
+    refuse("--video: ffmpeg is not installed; install it with: sudo apt-get install ffmpeg");
+  }
+  encoderTimeLimit();
+  return *found;
+}
+
+// Opens what is written in place (a FIFO waits here for its reader, while Ctrl+C still simply
+// ends the program), then holds the signals back and creates every temporary file.
+SignalWatch& openTargets(Targets& targets, std::optional<SignalWatch>& watch) {
   const std::vector<OutputFile*> files = targets.files();
-  // A FIFO waits here for its reader, while Ctrl+C still simply ends the program.
   for (OutputFile* file : files) {
     if (file->inPlace()) file->openInPlace(file != targets.video.get());
   }
   SignalWatch& signals = watch.emplace();
-  // Started after the signals are held back, which its threads inherit.
-  WorkerPool pool(options.jobs.value_or(availableCores()));
   for (OutputFile* file : files) file->createTemporary(&signals);
   if (targets.pngs) targets.pngs->open();
+  return signals;
+}
 
+std::vector<std::unique_ptr<Output>> makeOutputs(const Options& options, Targets& targets,
+                                                 const std::string& ffmpeg, SignalWatch& signals,
+                                                 WorkerPool& pool) {
   const PngLook pngLook = pngLookOf(options);
   std::vector<std::unique_ptr<Output>> outputs;
   if (targets.raw) outputs.push_back(std::make_unique<RawOutput>(*targets.raw));
@@ -154,9 +170,18 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
                                                     options.movingSize(), signals, pool,
                                                     options.look.value_or(picture::Look::Sharp)));
   }
-  bool countToErrors = false;
-  for (const OutputFile* file : files) countToErrors = countToErrors || file->isStandardOutput();
+  return outputs;
+}
 
+struct Played {
+  int exitCode;             // the intro's
+  std::uint64_t refreshes;  // shown, and given to every output
+};
+
+// Runs the intro from program start, every refresh to every output, and completes them.
+Played playIntro(const Options& options, const resources::Content& content,
+                 const std::vector<std::unique_ptr<Output>>& outputs, const RecordStreams& streams,
+                 SignalWatch& signals) {
   display::HeadlessDisplay::Options displayOptions;
   displayOptions.keys = options.keys;
   displayOptions.refreshLimit = options.refreshes;
@@ -169,27 +194,38 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
     ++written;
     progress.update(written);
   });
-
-  int exitCode = 0;
+  Played played{0, 0};
   try {
-    try {
-      frame::Intro intro(display);
-      intro.run();
-    } catch (const platform::ProgramExit& exit) {
-      exitCode = exit.code;
-    } catch (const display::RefreshLimitReached&) {
-      exitCode = 0;
-    }
-    written = display.refreshCount();
-    progress.finish();
-    for (const auto& output : outputs) output->finish(written);
-  } catch (...) {
-    progress.finish();
-    throw;
+    frame::Intro intro(display, content);
+    intro.run();
+  } catch (const platform::ProgramExit& exit) {
+    played.exitCode = exit.code;
+  } catch (const display::RefreshLimitReached&) {
   }
-  commitRun([&](Commit& commit) { targets.stage(commit); }, streams, countToErrors,
-            std::to_string(written) + " refreshes written\n", signals);
-  return exitCode;
+  played.refreshes = display.refreshCount();
+  // Cleared before a failure of an output is told.
+  progress.finish();
+  for (const auto& output : outputs) output->finish(played.refreshes);
+  return played;
+}
+
+int runRecording(const Options& options, RecordStreams streams, std::optional<SignalWatch>& watch) {
+  const std::optional<resources::Content> pack = readPack(options);
+  const std::string ffmpeg = findEncoder(options);
+  // Outlives the outputs, which write into them: whatever is left uncommitted when they go is
+  // removed.
+  Targets targets = planTargets(options);
+  SignalWatch& signals = openTargets(targets, watch);
+  // Started after the signals are held back, which its threads inherit.
+  WorkerPool pool(options.jobs.value_or(availableCores()));
+  const std::vector<std::unique_ptr<Output>> outputs =
+      makeOutputs(options, targets, ffmpeg, signals, pool);
+  const bool lineToErrors = targets.writesStandardOutput();
+  const Played played =
+      playIntro(options, pack ? *pack : resources::builtinContent(), outputs, streams, signals);
+  commitRun([&](Commit& commit) { targets.stage(commit); }, streams, lineToErrors,
+            std::to_string(played.refreshes) + " refreshes written\n", signals);
+  return played.exitCode;
 }
 
 }  // namespace
@@ -197,14 +233,7 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
 // The signal watch outlives every file of the run, so a second Ctrl+C cannot cut the clean-up
 // short.
 int record(const Options& options, RecordStreams streams, std::optional<SignalWatch>& signals) {
-  try {
-    return runRecording(options, streams, signals);
-  } catch (const Failure& failure) {
-    streams.errors << "intro-record: " << failure.what() << '\n';
-    return failure.exitCode();
-  } catch (const Interrupted& stop) {
-    return interrupted(streams.errors, stop.signal);
-  }
+  return reportFailures(streams.errors, [&] { return runRecording(options, streams, signals); });
 }
 
 int record(const Options& options, RecordStreams streams) {
@@ -212,23 +241,22 @@ int record(const Options& options, RecordStreams streams) {
   return record(options, streams, signals);
 }
 
-int dumpDataFolder(const std::string& folder, RecordStreams streams,
+int dumpDataFolder(const Options& options, RecordStreams streams,
                    std::optional<SignalWatch>& signals) {
-  try {
+  return reportFailures(streams.errors, [&] {
+    const std::optional<resources::Content> pack = readPack(options);
+    const std::string& folder = *options.dumpDataDir;
     OutputFolder target("--dump-data", folder, false);
     target.refuseUnreplaceable(dumpDataNames());
     SignalWatch& watch = signals.emplace();
     target.open();
-    dumpData(target, watch);
+    dumpData(pack ? *pack : resources::builtinContent(), target, watch);
+    const std::string what =
+        pack ? "data of the pack " + printable(*options.packFile) : std::string("built-in data");
     commitRun([&](Commit& commit) { target.stage(commit); }, streams, false,
-              "built-in data written to " + printable(folder) + "\n", watch);
+              what + " written to " + printable(folder) + "\n", watch);
     return 0;
-  } catch (const Failure& failure) {
-    streams.errors << "intro-record: " << failure.what() << '\n';
-    return failure.exitCode();
-  } catch (const Interrupted& stop) {
-    return interrupted(streams.errors, stop.signal);
-  }
+  });
 }
 
 }  // namespace record

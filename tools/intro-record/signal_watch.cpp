@@ -56,7 +56,7 @@ void SignalWatch::check() {
   do {
     n = ::read(fd_.get(), &info, sizeof info);
   } while (n < 0 && errno == EINTR);
-  if (n == static_cast<ssize_t>(sizeof info)) throw Interrupted{static_cast<int>(info.ssi_signo)};
+  if (n == static_cast<ssize_t>(sizeof info)) throw Interrupted(static_cast<int>(info.ssi_signo));
 }
 
 }  // namespace record

@@ -38,9 +38,4 @@ class SignalWatch {
   bool holdUntilExit_ = false;
 };
 
-// The exit code for a run stopped by `signal`.
-constexpr int interruptedExit(int signal) {
-  return 128 + signal;
-}
-
 }  // namespace record

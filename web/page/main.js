@@ -1,0 +1,49 @@
+// The page's script: one module for each role, set up here in order and given what each needs of
+// the others. A new part of the page is a module of its own, set up here; what the program's
+// display asks of it goes through display.js.
+import { readAddress } from './address.js';
+import { makeDisplay } from './display.js';
+import { setupKeys } from './keys.js';
+import { setupLayout } from './layout.js';
+import { canRun, fail, showUnsupported, startProgram } from './loader.js';
+import { setupLook } from './look.js';
+import { setupPacks } from './packs.js';
+import { setupRestart } from './run.js';
+import { setupStudy } from './study.js';
+
+async function main() {
+  if (!canRun) {
+    showUnsupported();
+    return;
+  }
+  const address = readAddress(location.search);
+  const layout = setupLayout();
+  const keys = setupKeys(address);
+  setupRestart();
+  const packs = setupPacks({ address, keys });
+  const look = setupLook({ layout, address });
+  const study = setupStudy({ layout, keys, address });
+  const page = makeDisplay({ layout, keys, look, study, packs });
+  if (address.testHooks) {
+    // Before the program starts, so that the hooks see its first refresh.
+    let hooks;
+    try {
+      hooks = await import('./test_hooks.js');
+    } catch (error) {
+      console.error(error);
+      fail('The page could not load page/test_hooks.js.');
+      return;
+    }
+    hooks.installTestHooks({ address, layout, study });
+  }
+  startProgram({
+    programArguments: address.programArguments,
+    page,
+    onReady: () => {
+      packs.programStarted();
+      layout.paint();
+    },
+  });
+}
+
+main();
