@@ -27,6 +27,7 @@
 #include "picture/image_scale.hpp"
 #include "picture/refresh_image.hpp"
 #include "resources/intro_pack.hpp"
+#include "resources/screen_layout.hpp"
 #include "run_program.hpp"
 #include "sample_packs.hpp"
 #include "vga/refresh_clock.hpp"
@@ -668,7 +669,8 @@ TEST_F(RecordPack, DumpDataWritesThePacksData) {
   EXPECT_EQ(files.at("messages.bin"), lines);
   // The font sheet has the pack's 59 glyphs: 6 rows of 11 cells of 15 x 19 pixels at 4 each.
   EXPECT_EQ(pngHeader(path("data/font.png")), (PngHeader{11 * 62 + 2, 6 * 78 + 2, 3}));
-  EXPECT_EQ(pngHeader(path("data/logo.png")), (PngHeader{250, 105, 3}));
+  EXPECT_EQ(pngHeader(path("data/logo.png")),
+            (PngHeader{resources::LogoWidth, resources::LogoHeight, 3}));
 }
 
 TEST_F(RecordPack, RefusesAPackItCannotPlayBeforeTheRunInOneLine) {
