@@ -2,7 +2,8 @@
 // writes the same 32-bit output pixels once (BM_Crt_Floor, and within each iteration of
 // BM_Crt_Frame, whose counter "x floor" is the ratio of the two in the same iterations, so
 // that a change in the machine's load moves both). The look adds up a few scanlines for every
-// pixel, so it is measured as a multiple of that floor, on one thread and on several.
+// pixel, so it is measured as a multiple of that floor, on one thread and on several. Then what
+// a look costs to make, and a crt PNG with and without a look kept from the picture before.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "picture/crt_look.hpp"
+#include "picture/png_picture.hpp"
 
 namespace {
 
@@ -80,5 +82,33 @@ BENCHMARK(BM_Crt_Frame)
     ->ArgsProduct({{1920}, {1440}, {1, 2, 4, 8}})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+
+// What making a look costs, its tables for the size worked out: what an owner that keeps its
+// look saves on every picture.
+void BM_Crt_Make(benchmark::State& state) {
+  const picture::ImageSize size{static_cast<std::size_t>(state.range(0)),
+                                static_cast<std::size_t>(state.range(1))};
+  for (auto _ : state) {
+    picture::CrtLook look(size);
+    benchmark::DoNotOptimize(&look);
+  }
+}
+BENCHMARK(BM_Crt_Make)->Args({1280, 960})->Args({1920, 1440})->Unit(benchmark::kMicrosecond);
+
+// A crt PNG at the recorder's size (scale 4, 1280 x 960), encoded whole; range(0): 0 with a
+// look made for it (encodeRefreshPng), 1 by an encoder that keeps its look.
+void BM_Crt_Png(benchmark::State& state) {
+  const Busy busy;
+  const platform::Refresh refresh{1, platform::GraphicsMode, busy.pixels, busy.palette};
+  const picture::PngLook look{true, 4, picture::Aspect::FourThree, picture::Look::Crt};
+  picture::RefreshPngEncoder encoder(look);
+  const bool kept = state.range(0) == 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kept ? encoder.encode(refresh)
+                                  : picture::encodeRefreshPng(refresh, look));
+  }
+  state.SetLabel(kept ? "look kept" : "look made for each");
+}
+BENCHMARK(BM_Crt_Png)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -94,7 +94,7 @@ double rawFloor() {
 double pngFloor() {
   return secondsOf([] {
     for (const Captured& c : runRefreshes()) {
-      benchmark::DoNotOptimize(record::encodeRefreshPng(c.view(), {}, "floor"));
+      benchmark::DoNotOptimize(picture::encodeRefreshPng(c.view(), {}));
     }
   });
 }

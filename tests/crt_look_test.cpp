@@ -5,11 +5,14 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "picture/crt_look.hpp"
+#include "picture/png_picture.hpp"
+#include "picture/thread_pool.hpp"
 #include "vga/text_screen.hpp"
 
 namespace {
@@ -229,7 +232,8 @@ struct Busy {
 };
 
 // The look's exact bytes, pinned: a faster way to draw it must draw the same picture, in every
-// form a display takes, with any number of threads, and after the look has been moved.
+// form a display takes, with any number of threads, its own or a shared pool's, and after the
+// look has been moved.
 TEST(CrtLook, DrawsThePinnedBytesOfBusyRefreshes) {
   struct Case {
     std::uint8_t mode;
@@ -266,6 +270,7 @@ TEST(CrtLook, DrawsThePinnedBytesOfBusyRefreshes) {
        0xbceb34b585079123ULL},
   };
   const Busy busy;
+  picture::ThreadPool pool(2);
   for (const Case& c : cases) {
     const platform::Refresh refresh{
         1, c.mode, c.mode == platform::GraphicsMode ? busy.pixels : busy.cells, busy.palette};
@@ -285,6 +290,50 @@ TEST(CrtLook, DrawsThePinnedBytesOfBusyRefreshes) {
       EXPECT_EQ(digest(rgb.rgb), c.rgb);
       EXPECT_EQ(digest(argb), c.argb);
       EXPECT_EQ(digest(rgba), c.rgba);
+    }
+    // On a pool that other work shares, from one of the pool's own jobs, as an output's job
+    // would draw it: the members are whichever threads are free.
+    SCOPED_TRACE("on a shared pool");
+    const std::uint64_t shared = pool.submit([&] {
+                                       CrtLook look(c.size, {}, pool, 3);
+                                       RgbImage rgb;
+                                       look.render(refresh, rgb);
+                                       return digest(rgb.rgb);
+                                     })
+                                     .get();
+    EXPECT_EQ(shared, c.rgb);
+  }
+}
+
+// A shared look (here a PNG encoder's) keeps its looks from one picture to the next and lends
+// them to the threads that draw at once: every picture is still the one a look made for it
+// alone draws.
+TEST(SharedCrtLook, DrawsEachPictureAsAFreshLookDoesOnAnyThread) {
+  const Busy busy;
+  std::vector<platform::Refresh> refreshes;
+  std::vector<platform::Palette> palettes(6, busy.palette);
+  for (std::size_t i = 0; i < palettes.size(); ++i) {
+    // Each its own colours; the last ones in the text mode, after the 256-colour mode.
+    for (std::size_t k = 0; k < i * 40; ++k)
+      palettes[i][k] = static_cast<std::uint8_t>(63 - k % 64);
+    const bool text = i >= 4;
+    refreshes.push_back({i + 1, text ? platform::TextMode : platform::GraphicsMode,
+                         text ? busy.cells : busy.pixels, palettes[i]});
+  }
+  const picture::PngLook look{true, 2, picture::Aspect::FourThree, picture::Look::Crt};
+  std::vector<std::vector<std::uint8_t>> fresh;
+  for (const platform::Refresh& refresh : refreshes) {
+    fresh.push_back(picture::encodeRefreshPng(refresh, look));
+  }
+  picture::RefreshPngEncoder encoder(look);
+  picture::ThreadPool pool(3);
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::future<std::vector<std::uint8_t>>> pngs;
+    for (const platform::Refresh& refresh : refreshes) {
+      pngs.push_back(pool.submit([&encoder, &refresh] { return encoder.encode(refresh); }));
+    }
+    for (std::size_t i = 0; i < pngs.size(); ++i) {
+      EXPECT_EQ(pngs[i].get(), fresh[i]) << "refresh " << i + 1 << ", round " << round;
     }
   }
 }

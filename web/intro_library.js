@@ -51,7 +51,7 @@ mergeInto(LibraryManager.library, {
     return Module.page.takeLookFrame() ? 1 : 0;
   },
   intro_page_take_screenshot: function () {
-    return Module.page.takeScreenshot() ? 1 : 0;
+    return Module.page.takeScreenshot();
   },
   intro_page_screenshot: function (rgba, width, height, refresh) {
     Module.page.screenshot(HEAPU8.slice(rgba, rgba + width * height * 4), width, height, refresh >>> 0);

@@ -146,7 +146,7 @@ class PagePack {
     for (; size == PackLoading; size = intro_page_take_pack()) emscripten_sleep(20);
     if (size == NoPackWaiting) return false;
     content_.reset();
-    if (size < 0) return true;  // BuiltinWanted
+    if (size == BuiltinWanted || size < 0) return true;
     // The page keeps to the limit; one byte more is enough for the reader to refuse a page
     // that does not.
     std::vector<std::uint8_t> bytes(

@@ -5,11 +5,10 @@
 #include <atomic>
 #include <bit>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
-#include <mutex>
-#include <thread>
+
+#include "picture/thread_pool.hpp"
 
 // The loops over every output value run twice as wide where the processor has AVX2; without
 // fused multiply-adds either way, so both draw the same bytes.
@@ -145,83 +144,23 @@ void glowTaps(std::size_t outputs, std::size_t cells, std::vector<std::uint32_t>
 
 }  // namespace
 
-// Threads that wait for a job, all run it at once beside the caller, and wait again: made once,
-// as a thread's start costs a good part of a picture.
-class CrtLook::Team {
- public:
-  explicit Team(std::size_t helpers) {
-    threads_.reserve(helpers);
-    try {
-      for (std::size_t i = 0; i < helpers; ++i) threads_.emplace_back([this, i] { work(i + 1); });
-    } catch (...) {
-      // A thread that cannot start: those that did are stopped before the error goes on.
-      stop();
-      throw;
-    }
-  }
-  Team(const Team&) = delete;
-  Team& operator=(const Team&) = delete;
-  ~Team() { stop(); }
-
-  // job(member) on every helper (members 1 and up) and on the caller (member 0); returns when
-  // all have returned.
-  void run(const std::function<void(std::size_t)>& job) {
-    {
-      const std::lock_guard lock(mutex_);
-      job_ = &job;
-      ++round_;
-      pending_ = threads_.size();
-    }
-    wake_.notify_all();
-    job(0);
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return pending_ == 0; });
-    job_ = nullptr;
-  }
-
- private:
-  void stop() {
-    {
-      const std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-  }
-
-  void work(std::size_t member) {
-    std::uint64_t seen = 0;
-    for (;;) {
-      const std::function<void(std::size_t)>* job = nullptr;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return stopping_ || round_ != seen; });
-        if (stopping_) return;
-        seen = round_;
-        job = job_;
-      }
-      (*job)(member);
-      const std::lock_guard lock(mutex_);
-      if (--pending_ == 0) done_.notify_one();
-    }
-  }
-
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  const std::function<void(std::size_t)>* job_ = nullptr;
-  std::uint64_t round_ = 0;
-  std::size_t pending_ = 0;
-  bool stopping_ = false;
-};
-
 CrtLook::CrtLook(CrtLook&&) noexcept = default;
 CrtLook& CrtLook::operator=(CrtLook&&) noexcept = default;
 CrtLook::~CrtLook() = default;
 
 CrtLook::CrtLook(ImageSize output, CrtParameters parameters, unsigned threads)
-    : size_(output), parameters_(parameters) {
+    : CrtLook(output, parameters, nullptr, threads) {
+  if (workers_.size() > 1) {
+    ownPool_ = std::make_unique<ThreadPool>(workers_.size() - 1);
+    pool_ = ownPool_.get();
+  }
+}
+
+CrtLook::CrtLook(ImageSize output, CrtParameters parameters, ThreadPool& pool, std::size_t members)
+    : CrtLook(output, parameters, &pool, std::min(members, pool.threads() + 1)) {}
+
+CrtLook::CrtLook(ImageSize output, CrtParameters parameters, ThreadPool* pool, std::size_t members)
+    : size_(output), parameters_(parameters), pool_(pool) {
   const double r = rowsPerScanline();
   // The grille is a pattern of the output's own columns; it shows only where a scanline has
   // rows enough, and deepens as it has more.
@@ -243,7 +182,7 @@ CrtLook::CrtLook(ImageSize output, CrtParameters parameters, unsigned threads)
   }
 
   const std::size_t count =
-      std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(1, size_.height));
+      std::clamp<std::size_t>(members, 1, std::max<std::size_t>(1, size_.height));
   const std::size_t span = std::max(graphicsRows_.span, textRows_.span);
   workers_.resize(count);
   for (Worker& worker : workers_) {
@@ -257,7 +196,6 @@ CrtLook::CrtLook(ImageSize output, CrtParameters parameters, unsigned threads)
   // piece starts its lines afresh.
   chunkRows_ = count == 1 ? std::max<std::size_t>(1, size_.height)
                           : std::max<std::size_t>(8, (size_.height + 4 * count - 1) / (4 * count));
-  if (count > 1) team_ = std::make_unique<Team>(count - 1);
   stripes_.resize(size_.width * 3);
   for (std::size_t x = 0; x < size_.width; ++x) {
     for (std::size_t c = 0; c < 3; ++c) stripes_[c * size_.width + x] = x % 3 == c ? 2.0F : -1.0F;
@@ -539,8 +477,8 @@ void CrtLook::render(const platform::Refresh& refresh, CrtTarget target) {
                  std::min(size_.height, (chunk + 1) * chunkRows_));
     }
   };
-  if (team_) {
-    team_->run(job);
+  if (pool_ != nullptr && workers_.size() > 1) {
+    pool_->share(workers_.size(), job);
   } else {
     job(0);
   }

@@ -44,11 +44,16 @@ struct CrtTarget {
   PixelFormat format = PixelFormat::Argb;
 };
 
+class ThreadPool;
+
 class CrtLook {
  public:
-  // `threads` threads draw rows at once (at least one: the caller's); the others wait between
-  // pictures, for the look's lifetime.
+  // `threads` threads draw rows at once (at least one: the caller's); the others are the
+  // look's own, and wait between pictures for its lifetime.
   explicit CrtLook(ImageSize output, CrtParameters parameters = {}, unsigned threads = 1);
+  // Draws rows on the caller and on up to `members` - 1 of `pool`'s threads, those that are
+  // free when a picture starts; the pool must outlive the look.
+  CrtLook(ImageSize output, CrtParameters parameters, ThreadPool& pool, std::size_t members);
   CrtLook(CrtLook&&) noexcept;
   CrtLook& operator=(CrtLook&&) noexcept;
   ~CrtLook();
@@ -95,7 +100,7 @@ class CrtLook {
     std::vector<float> sum;           // one output row, linear RGB
     std::vector<std::int32_t> index;  // ... as steps of the encoding table
   };
-  class Team;
+  CrtLook(ImageSize output, CrtParameters parameters, ThreadPool* pool, std::size_t members);
 
   void buildColumns(Columns& columns, std::size_t sourceWidth) const;
   void buildRows(Rows& rows, std::size_t sourceHeight) const;
@@ -112,8 +117,9 @@ class CrtLook {
   Columns textColumns_;
   Rows graphicsRows_;
   Rows textRows_;
-  std::vector<Worker> workers_;
-  std::unique_ptr<Team> team_;         // the threads beside the caller's
+  std::vector<Worker> workers_;  // one for each thread that may draw at once
+  std::unique_ptr<ThreadPool> ownPool_;
+  ThreadPool* pool_ = nullptr;         // the threads beside the caller's, if any
   std::size_t chunkRows_ = 1;          // rows a thread takes at a time
   std::vector<std::uint8_t> encode_;   // linear light in 1/4095 steps to 8-bit
   std::array<float, 64> dacLinear_{};  // a DAC value's light

@@ -88,21 +88,27 @@ std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image) {
                 nullptr);
 }
 
-std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, const PngLook& look) {
-  if (look.scaled) {
-    const ImageSize size = screenSize(look.scale, look.aspect);
-    if (look.look == Look::Crt) {
-      CrtLook crt(size);
-      RgbImage out;
-      crt.render(refresh, out);
-      return encodeRgbPng(out);
-    }
-    return encodeRgbPng(scaleSharp(renderRefresh(refresh), size));
+RefreshPngEncoder::RefreshPngEncoder(const PngLook& look) : look_(look) {
+  if (look_.scaled && look_.look == Look::Crt) crt_.emplace(screenSize(look_.scale, look_.aspect));
+}
+
+std::vector<std::uint8_t> RefreshPngEncoder::encode(const platform::Refresh& refresh) {
+  if (crt_) {
+    RgbImage out;
+    crt_->render(refresh, out);
+    return encodeRgbPng(out);
+  }
+  if (look_.scaled) {
+    return encodeRgbPng(scaleSharp(renderRefresh(refresh), screenSize(look_.scale, look_.aspect)));
   }
   if (refresh.mode != platform::GraphicsMode) return encodeRgbPng(renderRefresh(refresh));
   std::array<std::uint8_t, 768> palette{};
   for (std::size_t i = 0; i < palette.size(); ++i) palette[i] = dacToByte(refresh.palette[i]);
   return encodeIndexedPng(platform::ScreenWidth, platform::ScreenHeight, refresh.pixels, palette);
+}
+
+std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, const PngLook& look) {
+  return RefreshPngEncoder(look).encode(refresh);
 }
 
 }  // namespace picture

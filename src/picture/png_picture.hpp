@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "picture/crt_look.hpp"
 #include "picture/image_scale.hpp"
 #include "picture/refresh_image.hpp"
+#include "picture/shared_crt_look.hpp"
 #include "platform/refresh.hpp"
 
 namespace picture {
@@ -42,6 +44,22 @@ std::vector<std::uint8_t> encodeIndexedPng(std::size_t width, std::size_t height
 
 std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image);
 
+// Refreshes in one look, one after another: the crt look's tables depend only on the size,
+// so they are worked out once rather than for every picture. Several threads may encode at
+// once.
+class RefreshPngEncoder {
+ public:
+  explicit RefreshPngEncoder(const PngLook& look);
+
+  const PngLook& look() const { return look_; }
+  std::vector<std::uint8_t> encode(const platform::Refresh& refresh);
+
+ private:
+  PngLook look_;
+  std::optional<SharedCrtLook> crt_;
+};
+
+// One refresh, for a caller that encodes one now and then.
 std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, const PngLook& look);
 
 }  // namespace picture

@@ -177,6 +177,157 @@ FramePlanes framePlanes(std::size_t width, std::size_t height, std::vector<std::
   return {y, y + width * height, y + width * height + chromaSize, chromaWidth};
 }
 
+// Values a row of planes holds for `width` pixels: a whole number of vectors.
+std::size_t planeStride(std::size_t width) {
+  return (width + LaneCount - 1) / LaneCount * LaneCount;
+}
+
+// One row of RGB pixels as its planes of red, green and blue, `stride` values apart.
+void toPlanes(const std::uint8_t* rgb, std::size_t width, std::size_t stride, std::int32_t* plane) {
+  for (std::size_t i = 0; i < width; ++i, rgb += 3) {
+    plane[i] = rgb[0];
+    plane[stride + i] = rgb[1];
+    plane[2 * stride + i] = rgb[2];
+  }
+}
+
+// The sharp stretch across where it repeats whole source pixels: the source pixel of each
+// output column, and the factor where every pixel covers that many columns (320 to 1280),
+// else 0.
+struct ColumnMap {
+  std::vector<std::uint32_t> source;
+  std::size_t repeat;
+};
+ColumnMap mapColumns(const std::vector<SharpTap>& columns, std::size_t narrow) {
+  const std::size_t width = columns.size();
+  ColumnMap map{std::vector<std::uint32_t>(width), width / narrow};
+  for (std::size_t x = 0; x < width; ++x) {
+    map.source[x] = static_cast<std::uint32_t>(columns[x].first);
+    if (map.repeat != 0 && columns[x].first != x / map.repeat) map.repeat = 0;
+  }
+  if (map.repeat * narrow != width) map.repeat = 0;
+  return map;
+}
+
+// The frame of a sharp stretch that repeats whole pixels across: every output pixel is a copy
+// of one pixel of its row stretched down, so the conversion of that narrow row, pixel by
+// pixel, is the conversion of the grown one. Luma is written a row at a time and chroma a pair
+// of rows at a time, each repeated across from the narrow row's values; rows that repeat the
+// one above are copied.
+class StretchedFrame {
+ public:
+  StretchedFrame(const RgbImage& source, ImageSize size, const std::vector<SharpTap>& columns,
+                 std::vector<std::uint8_t>& out)
+      : width_(size.width),
+        height_(size.height),
+        narrow_(source.width),
+        frame_(framePlanes(size.width, size.height, out)),
+        rows_(sharpTaps(source.height, size.height)),
+        columns_(mapColumns(columns, source.width)),
+        // With an even repeat each chroma sample lies within one source pixel.
+        chromaWithin_(columns_.repeat != 0 && columns_.repeat % 2 == 0),
+        stride_(planeStride(source.width)),
+        rowValues_(3 * stride_),
+        // The source as planes, and room for two seam rows.
+        planes_((source.height + 2) * rowValues_, 0),
+        seams_(planes_.data() + source.height * rowValues_),
+        values_(stride_),
+        reds_(stride_) {
+    for (std::size_t row = 0; row < source.height; ++row) {
+      toPlanes(source.rgb.data() + row * narrow_ * 3, narrow_, stride_,
+               planes_.data() + row * rowValues_);
+    }
+  }
+
+  void write() {
+    for (std::size_t y = 0; y + 1 < height_; y += 2) {
+      const std::int32_t* top = narrowRow(y, 0);
+      const std::int32_t* bottom = narrowRow(y + 1, 1);
+      lumaRow(y, top);
+      lumaRow(y + 1, bottom);
+      chromaRow(y, top, bottom);
+    }
+    if (height_ % 2 != 0) lumaRow(height_ - 1, narrowRow(height_ - 1, 0));
+  }
+
+ private:
+  static bool sameTap(const SharpTap& a, const SharpTap& b) {
+    return a.first == b.first && a.second == b.second && a.weight == b.weight;
+  }
+
+  // Output row y stretched down at the source's width; `slot` chooses the buffer of a seam.
+  const std::int32_t* narrowRow(std::size_t y, std::size_t slot) {
+    const SharpTap& tap = rows_[y];
+    const std::int32_t* first = planes_.data() + tap.first * rowValues_;
+    if (tap.weight == 0) return first;
+    std::int32_t* row = seams_ + slot * rowValues_;
+    blendPlanes(first, planes_.data() + tap.second * rowValues_,
+                static_cast<std::int32_t>(tap.weight), rowValues_, row);
+    return row;
+  }
+
+  void lumaRow(std::size_t y, const std::int32_t* row) {
+    std::uint8_t* dst = frame_.y + y * width_;
+    if (y > 0 && sameTap(rows_[y], rows_[y - 1])) {
+      std::memcpy(dst, dst - width_, width_);
+      return;
+    }
+    if (lumaOfPlanes(row, stride_, narrow_, columns_.repeat, dst, values_.data())) return;
+    if (columns_.repeat != 0) {
+      repeatEach(values_.data(), narrow_, columns_.repeat, dst);
+    } else {
+      for (std::size_t x = 0; x < width_; ++x) dst[x] = values_[columns_.source[x]];
+    }
+  }
+
+  // The chroma of output rows y and y + 1.
+  void chromaRow(std::size_t y, const std::int32_t* top, const std::int32_t* bottom) {
+    const std::size_t chromaWidth = frame_.chromaWidth;
+    std::uint8_t* cb = frame_.cb + (y / 2) * chromaWidth;
+    std::uint8_t* cr = frame_.cr + (y / 2) * chromaWidth;
+    if (y > 0 && sameTap(rows_[y], rows_[y - 2]) && sameTap(rows_[y + 1], rows_[y - 1])) {
+      std::memcpy(cb, cb - chromaWidth, chromaWidth);
+      std::memcpy(cr, cr - chromaWidth, chromaWidth);
+      return;
+    }
+    if (chromaWithin_) {
+      const std::size_t repeat = columns_.repeat / 2;
+      if (chromaOfPlanes(top, bottom, stride_, narrow_, repeat, cb, cr, values_.data(),
+                         reds_.data())) {
+        return;
+      }
+      repeatEach(values_.data(), narrow_, repeat, cb);
+      repeatEach(reds_.data(), narrow_, repeat, cr);
+      return;
+    }
+    const std::uint32_t* map = columns_.source.data();
+    for (std::size_t x = 0; x < chromaWidth; ++x) {
+      std::int32_t sum[3];
+      for (std::size_t c = 0; c < 3; ++c) {
+        const std::int32_t* t = top + c * stride_;
+        const std::int32_t* b = bottom + c * stride_;
+        sum[c] = t[map[2 * x]] + t[map[2 * x + 1]] + b[map[2 * x]] + b[map[2 * x + 1]];
+      }
+      cb[x] = blueDifference(sum);
+      cr[x] = redDifference(sum);
+    }
+  }
+
+  std::size_t width_;
+  std::size_t height_;
+  std::size_t narrow_;  // the source's width
+  FramePlanes frame_;
+  std::vector<SharpTap> rows_;
+  ColumnMap columns_;
+  bool chromaWithin_;
+  std::size_t stride_;
+  std::size_t rowValues_;
+  std::vector<std::int32_t> planes_;
+  std::int32_t* seams_;
+  std::vector<std::uint8_t> values_;  // a narrow row's luma, or its blue differences
+  std::vector<std::uint8_t> reds_;    // ... and its red differences
+};
+
 }  // namespace
 
 void toVideoFrame(const RgbImage& image, std::vector<std::uint8_t>& out) {
@@ -188,30 +339,23 @@ void toVideoFrame(const RgbImage& image, std::vector<std::uint8_t>& out) {
   std::uint8_t* cb = planes.cb;
   std::uint8_t* cr = planes.cr;
   // Two rows at a time as planes, and the sums of their 2 x 2 blocks.
-  const std::size_t stride = (width + LaneCount - 1) / LaneCount * LaneCount;
-  const std::size_t chromaStride = (chromaWidth + LaneCount - 1) / LaneCount * LaneCount;
+  const std::size_t stride = planeStride(width);
+  const std::size_t chromaStride = planeStride(chromaWidth);
   std::vector<std::int32_t> rows(6 * stride, 0);
   std::vector<std::int32_t> sums(3 * chromaStride, 0);
   std::vector<std::uint8_t> values(std::max(stride, 2 * chromaStride));
-  auto toPlanes = [&](std::size_t row, std::int32_t* plane) {
-    const std::uint8_t* rgb = image.rgb.data() + row * width * 3;
-    for (std::size_t i = 0; i < width; ++i, rgb += 3) {
-      plane[i] = rgb[0];
-      plane[stride + i] = rgb[1];
-      plane[2 * stride + i] = rgb[2];
-    }
-  };
   auto lumaRow = [&](std::size_t row, const std::int32_t* plane) {
     std::uint8_t* dst = yPlane + row * width;
     if (!lumaOfPlanes(plane, stride, width, 1, dst, values.data())) {
       std::memcpy(dst, values.data(), width);
     }
   };
+  auto rowPixels = [&](std::size_t row) { return image.rgb.data() + row * width * 3; };
   std::int32_t* const top = rows.data();
   std::int32_t* const bottom = top + 3 * stride;
   for (std::size_t row = 0; row + 1 < height; row += 2) {
-    toPlanes(row, top);
-    toPlanes(row + 1, bottom);
+    toPlanes(rowPixels(row), width, stride, top);
+    toPlanes(rowPixels(row + 1), width, stride, bottom);
     lumaRow(row, top);
     lumaRow(row + 1, bottom);
     for (std::size_t c = 0; c < 3; ++c) {
@@ -231,7 +375,7 @@ void toVideoFrame(const RgbImage& image, std::vector<std::uint8_t>& out) {
     cr += chromaWidth;
   }
   if (height % 2 != 0) {
-    toPlanes(height - 1, top);
+    toPlanes(rowPixels(height - 1), width, stride, top);
     lumaRow(height - 1, top);
   }
 }
@@ -246,103 +390,7 @@ void sharpVideoFrame(const RgbImage& source, ImageSize size, std::vector<std::ui
     toVideoFrame(grown, out);
     return;
   }
-  // Every output pixel is a copy of one pixel of its row stretched down, so the conversion of
-  // that narrow row, pixel by pixel, is the conversion of the grown one.
-  const std::size_t width = size.width;
-  const std::size_t height = size.height;
-  const std::size_t narrow = source.width;
-  const FramePlanes frame = framePlanes(width, height, out);
-  const std::size_t chromaWidth = frame.chromaWidth;
-  std::uint8_t* const yPlane = frame.y;
-  const std::vector<SharpTap> rows = sharpTaps(source.height, height);
-
-  // Where each source pixel covers `repeat` whole columns (320 to 1280), values are repeated
-  // rather than gathered, and with an even repeat each chroma sample lies within one pixel.
-  std::size_t repeat = width / narrow;
-  std::vector<std::uint32_t> map(width);
-  for (std::size_t x = 0; x < width; ++x) {
-    map[x] = static_cast<std::uint32_t>(columns[x].first);
-    if (repeat != 0 && columns[x].first != x / repeat) repeat = 0;
-  }
-  if (repeat * narrow != width) repeat = 0;
-  const bool chromaWithin = repeat != 0 && repeat % 2 == 0;
-
-  // The source as planes, and room for two seam rows.
-  const std::size_t stride = (narrow + LaneCount - 1) / LaneCount * LaneCount;
-  const std::size_t rowValues = 3 * stride;
-  std::vector<std::int32_t> planes((source.height + 2) * rowValues, 0);
-  for (std::size_t row = 0; row < source.height; ++row) {
-    const std::uint8_t* rgb = source.rgb.data() + row * narrow * 3;
-    std::int32_t* plane = planes.data() + row * rowValues;
-    for (std::size_t i = 0; i < narrow; ++i, rgb += 3) {
-      plane[i] = rgb[0];
-      plane[stride + i] = rgb[1];
-      plane[2 * stride + i] = rgb[2];
-    }
-  }
-  std::int32_t* const seams = planes.data() + source.height * rowValues;
-  std::vector<std::uint8_t> values(stride);
-  std::vector<std::uint8_t> reds(stride);
-  auto sameTap = [](const SharpTap& a, const SharpTap& b) {
-    return a.first == b.first && a.second == b.second && a.weight == b.weight;
-  };
-  // Output row y stretched down at the source's width; `slot` chooses the buffer of a seam.
-  auto narrowRow = [&](std::size_t y, std::size_t slot) -> const std::int32_t* {
-    const SharpTap& tap = rows[y];
-    const std::int32_t* first = planes.data() + tap.first * rowValues;
-    if (tap.weight == 0) return first;
-    std::int32_t* row = seams + slot * rowValues;
-    blendPlanes(first, planes.data() + tap.second * rowValues,
-                static_cast<std::int32_t>(tap.weight), rowValues, row);
-    return row;
-  };
-  auto lumaRow = [&](std::size_t y, const std::int32_t* row) {
-    std::uint8_t* dst = yPlane + y * width;
-    if (y > 0 && sameTap(rows[y], rows[y - 1])) {
-      std::memcpy(dst, dst - width, width);
-      return;
-    }
-    if (lumaOfPlanes(row, stride, narrow, repeat, dst, values.data())) return;
-    if (repeat != 0) {
-      repeatEach(values.data(), narrow, repeat, dst);
-    } else {
-      for (std::size_t x = 0; x < width; ++x) dst[x] = values[map[x]];
-    }
-  };
-
-  for (std::size_t y = 0; y + 1 < height; y += 2) {
-    const std::int32_t* top = narrowRow(y, 0);
-    const std::int32_t* bottom = narrowRow(y + 1, 1);
-    lumaRow(y, top);
-    lumaRow(y + 1, bottom);
-    std::uint8_t* cb = frame.cb + (y / 2) * chromaWidth;
-    std::uint8_t* cr = frame.cr + (y / 2) * chromaWidth;
-    if (y > 0 && sameTap(rows[y], rows[y - 2]) && sameTap(rows[y + 1], rows[y - 1])) {
-      std::memcpy(cb, cb - chromaWidth, chromaWidth);
-      std::memcpy(cr, cr - chromaWidth, chromaWidth);
-      continue;
-    }
-    if (chromaWithin) {
-      if (chromaOfPlanes(top, bottom, stride, narrow, repeat / 2, cb, cr, values.data(),
-                         reds.data())) {
-        continue;
-      }
-      repeatEach(values.data(), narrow, repeat / 2, cb);
-      repeatEach(reds.data(), narrow, repeat / 2, cr);
-      continue;
-    }
-    for (std::size_t x = 0; x < chromaWidth; ++x) {
-      std::int32_t sum[3];
-      for (std::size_t c = 0; c < 3; ++c) {
-        const std::int32_t* t = top + c * stride;
-        const std::int32_t* b = bottom + c * stride;
-        sum[c] = t[map[2 * x]] + t[map[2 * x + 1]] + b[map[2 * x]] + b[map[2 * x + 1]];
-      }
-      cb[x] = blueDifference(sum);
-      cr[x] = redDifference(sum);
-    }
-  }
-  if (height % 2 != 0) lumaRow(height - 1, narrowRow(height - 1, 0));
+  StretchedFrame(source, size, columns, out).write();
 }
 
 }  // namespace picture

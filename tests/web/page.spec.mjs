@@ -1,8 +1,10 @@
 // The page as a visitor sees it: the keys a key event types, the picture after the fade-in,
-// keys, the end of the run and starting it again.
+// keys, the end of the run and starting it again; full screen's controls on a phone; the run
+// held for a visitor who asks for less motion; the source line's files.
 import { check, checkErrors, decodePng } from './support/checks.mjs';
 import { test } from './support/fixtures.mjs';
-import { goTo, newPage, pageAddress, Tall } from './support/page.mjs';
+import { recordScreenshot } from './support/native.mjs';
+import { goTo, newPage, pageAddress, sourcePixels, Tall, Viewports } from './support/page.mjs';
 
 const KeyCases = [
   [{ key: 'a' }, 0x61], [{ key: 'A' }, 0x41], [{ key: '+' }, 0x2b], [{ key: '4' }, 0x34],
@@ -148,13 +150,84 @@ test('a visitor\'s run: the picture, the keys, the pace, the end and starting ag
   const ended = page.locator('#ended');
   check(await ended.isVisible(), 'the page says that the intro has ended');
   check(/intro has ended/i.test(await ended.innerText()), 'the end line names the end');
+  const hurry = page.getByRole('button', { name: 'Hurry', exact: true });
+  check(await hurry.isDisabled(), 'after the end the keys\' buttons can still be pressed');
 
   await page.getByRole('button', { name: /start it again/i }).click();
   await page.waitForFunction(() => window.intro.runs === 2 && window.intro.refresh >= 70, null,
     { timeout: 15000 });
   check(!(await ended.isVisible()), 'the end line goes away when the intro starts again');
+  check(await hurry.isEnabled(), 'the keys\' buttons stay disabled in the new run');
   await page.keyboard.press('x');
   await page.waitForFunction(() => window.intro.ended, null, { timeout: 15000 });
   checkErrors('the visitor\'s run', errors);
+  await close();
+});
+
+test('full screen on a phone: a strip of controls on a touch, which fades, and a double tap leaves', async ({ browser, base }) => {
+  const phone = Viewports.find((viewport) => viewport.sideways);
+  const { page, errors, close } = await newPage(browser, phone);
+  await goTo(page, pageAddress(base));
+  await page.waitForFunction(() => window.intro.refresh >= 10, null, { timeout: 30000 });
+  const strip = page.locator('#strip');
+  check(!(await strip.isVisible()), 'the full screen strip shows outside full screen');
+  await page.getByRole('button', { name: 'Full screen' }).tap();
+  await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+  check(await strip.isVisible(), 'no controls on entering full screen');
+  check(/double-tap/.test(await strip.innerText()), 'the strip does not say that a double tap leaves');
+  // Left alone, it fades and takes no taps; a touch on the picture brings it back.
+  const faded = () => page.evaluate(() => getComputedStyle(document.getElementById('strip')).opacity === '0');
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('strip')).opacity === '0', null,
+    { timeout: 6000 }).catch(() => {});
+  check(await faded(), 'the strip does not fade');
+  await page.locator('#canvas').tap({ position: { x: 100, y: 60 } });
+  await page.waitForTimeout(700);
+  check(!(await faded()), 'a touch does not bring the strip back');
+  // Its keys are the intro's; tapping them twice leaves full screen as little as once.
+  const typed = await page.evaluate(() => window.intro.typed.length);
+  const next = strip.getByRole('button', { name: 'Next message', exact: true });
+  await next.tap();
+  await next.tap();
+  await page.waitForFunction((count) => window.intro.typed.length >= count, typed + 2, { timeout: 5000 });
+  const state = await page.evaluate(() => ({ codes: window.intro.typed.slice(-2), full: document.fullscreenElement !== null }));
+  check(JSON.stringify(state.codes) === '[13,13]' && state.full, `the strip's keys typed ${state.codes}, full screen ${state.full}`);
+  await strip.getByRole('button', { name: 'Exit full screen' }).tap();
+  await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 }).catch(() => {});
+  check(!(await page.evaluate(() => document.fullscreenElement)), 'Exit full screen does not leave it');
+  check(!(await strip.isVisible()), 'the strip stays after full screen');
+  checkErrors('full screen on a phone', errors);
+  await close();
+});
+
+test('a visitor who asks for less motion gets the first picture held, and a play button', async ({ browser, base }) => {
+  const { page, errors, close } = await newPage(browser, Tall, { reducedMotion: 'reduce' });
+  await goTo(page, pageAddress(base));
+  const play = page.getByRole('button', { name: /play/i });
+  await play.waitFor({ state: 'visible', timeout: 30000 });
+  await page.waitForTimeout(1000);
+  const held = await page.evaluate(() => window.intro.refresh);
+  check(held === 1, `held, the page went on to refresh ${held}`);
+  const shown = await sourcePixels(page);
+  const expected = recordScreenshot('', 1, 'sharp');
+  check(shown.width === expected.width && shown.rgba.equals(expected.rgba), 'the held picture is not the first refresh');
+  check(await play.evaluate((button) => document.activeElement === button), 'the play button does not have the focus');
+  await play.click();
+  await page.waitForFunction(() => window.intro.refresh >= 30, null, { timeout: 10000 }).catch(() => {});
+  const after = await page.evaluate(() => window.intro.refresh);
+  check(after >= 30 && !(await play.isVisible()), `after Play the page is at refresh ${after}`);
+  checkErrors('less motion', errors);
+  await close();
+});
+
+test('the source line links the README and the licence shipped with the page', async ({ browser, base }) => {
+  const { page, errors, close } = await newPage(browser, Tall);
+  await goTo(page, pageAddress(base));
+  for (const [name, text] of [[/README/, /^# /], [/licen[cs]e/, /MIT|Permission|licen[cs]e/i]]) {
+    const link = page.locator('#source').getByRole('link', { name });
+    const answer = await page.request.get(new URL(await link.getAttribute('href'), page.url()).href);
+    const body = await answer.text();
+    check(answer.ok() && text.test(body), `the source line's ${name} leads to ${answer.status()}: ${body.slice(0, 40)}`);
+  }
+  checkErrors('the source line', errors);
   await close();
 });

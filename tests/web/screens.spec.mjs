@@ -112,15 +112,17 @@ for (const viewport of Viewports) {
     await page.screenshot({ path: path.join(work(), `${where}.png`) });
 
     const layout = await page.evaluate(() => {
-      const box = (id) => {
-        const r = document.getElementById(id).getBoundingClientRect();
+      const box = (id, element = document.getElementById(id)) => {
+        const r = element.getBoundingClientRect();
         return { x: r.x, y: r.y, right: r.right, bottom: r.bottom };
       };
-      const canvas = document.getElementById('canvas');
+      const canvas = document.getElementById('canvas'), side = document.getElementById('side');
       return {
         canvas: box('canvas'), keys: box('keys'), pixels: [canvas.width, canvas.height],
-        innerWidth, innerHeight,
+        buttons: [...document.querySelectorAll('#controls button')].map((b) => ({ name: b.textContent, ...box(b.id || 'x', b) })),
+        controls: box('controls'), innerWidth, innerHeight,
         scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
+        side: [side.scrollHeight, side.clientHeight],
       };
     });
     const { canvas } = layout;
@@ -133,9 +135,27 @@ for (const viewport of Viewports) {
       canvas.bottom <= layout.innerHeight + 0.5,
     `${where}: the picture (${JSON.stringify(canvas)}) leaves the visible area`);
     const [w, h] = layout.pixels;
-    // Within a pixel of 4:3: a CSS pixel where the pixel ratio is whole, as the canvas lies on them.
-    const unit = Number.isInteger(viewport.ratio) ? viewport.ratio : 1;
-    check(Math.abs(w * 3 - h * 4) <= 4 * unit, `${where}: the picture is ${w} x ${h} device pixels, not 4:3`);
+    // Within one step of 4:3, as the canvas's size is a whole number of them; and placed on one.
+    check(Math.abs(w * 3 - h * 4) <= 4 * viewport.step, `${where}: the picture is ${w} x ${h} device pixels, not 4:3`);
+    const place = [canvas.x * viewport.ratio, canvas.y * viewport.ratio];
+    check(place.every((at) => Math.abs(at - Math.round(at)) < 1e-3),
+      `${where}: the canvas lies at (${place}), between device pixels`);
+    // No line is kept empty under the buttons.
+    if (viewport.desktop) {
+      check(layout.innerHeight - layout.controls.bottom <= 8.5,
+        `${where}: the buttons end at y = ${layout.controls.bottom} of ${layout.innerHeight}`);
+    }
+    // Held sideways: the picture at the screen's full height, every button beside it and on the
+    // screen, and the key table whole, with nothing to scroll.
+    if (viewport.sideways) {
+      check(Math.abs(canvas.bottom - canvas.y - layout.innerHeight) < 0.5,
+        `${where}: the picture is ${canvas.bottom - canvas.y} of ${layout.innerHeight} px high`);
+      const astray = layout.buttons.filter((b) => b.x < canvas.right || b.right > layout.innerWidth ||
+        b.bottom > layout.innerHeight);
+      check(astray.length === 0, `${where}: buttons over the picture or off the screen: ${astray.map((b) => b.name)}`);
+      check(layout.scroll[1] <= layout.innerHeight && layout.side[0] <= layout.side[1],
+        `${where}: the page is ${layout.scroll[1]} px high, the key table's column ${layout.side[0]} of ${layout.side[1]}`);
+    }
     check(layout.scroll[0] <= layout.innerWidth, `${where}: the page is ${layout.scroll[0]} px wide`);
     if (viewport.desktop) {
       check(layout.keys.bottom <= layout.innerHeight && layout.scroll[1] <= layout.innerHeight,
@@ -192,6 +212,8 @@ for (const viewport of Viewports) {
     check(recorded === state.refresh, `${where}: the run ended at refresh ${state.refresh}, intro-record's at ${recorded}`);
     check(await page.getByRole('button', { name: /start it again/i }).isVisible(),
       `${where}: no way to start the intro again`);
+    // The end line stands over the picture: the test pictures below are read without it.
+    await page.evaluate(() => { document.getElementById('ended').hidden = true; });
 
     // The canvas's pixels are the screen's: it is as large as its own pixel count says.
     const size = await page.evaluate(() => {

@@ -62,7 +62,12 @@ test('the clock, the timeline and screenshots', async ({ browser, base }) => {
   const [firstKey] = before.script.split(' ').map((token) => Number(token.split(':')[0]));
   check(before.script.split(' ').length === 3, `the page took the keys "${before.script}"`);
   await test.step('back on the timeline, the refresh and the views are the native ones', async () => {
-    for (const at of [firstKey + 5, firstKey - 7, before.latest - 1]) {
+    // And a refresh whose message has a ball.
+    const candidates = [];
+    for (let at = firstKey; at < before.latest; at += 10) candidates.push(at);
+    const ball = studyReadout(before.script, candidates).find((state) => state.text.includes('@'));
+    check(ball, `no message with a ball up to refresh ${before.latest}`);
+    for (const at of [firstKey + 5, firstKey - 7, before.latest - 1, ...(ball ? [ball.refresh] : [])]) {
       // As a drag ends: the slider's value, then its change.
       await page.locator('#timeline').evaluate((slider, at) => {
         slider.value = String(at);
@@ -82,15 +87,21 @@ test('the clock, the timeline and screenshots', async ({ browser, base }) => {
         check(state.study && JSON.stringify(state.study[name]) === JSON.stringify(native[name]),
           `back at refresh ${at} the panel shows ${name} = ${JSON.stringify(state.study && state.study[name])}, natively ${JSON.stringify(native[name])}`);
       }
-      const texts = await page.evaluate(() => ['scroll-text', 'panel-text', 'swing-text', 'depth-text']
+      // In words a visitor reads, with the font's ornaments as the picture draws them.
+      const texts = await page.evaluate(() => ['scroll-text', 'panel-text', 'swing-text', 'depth-values']
         .map((id) => document.getElementById(id).textContent));
-      check(texts[0].includes(`speed ${native.speed}, startIndex ${native.startIndex}, at the left edge “${String.fromCharCode(native.leftCharacter)}”; detail level ${native.detailLevel + 1}`),
-        `back at refresh ${at} the scroller's view says "${texts[0]}"`);
-      const panelSays = native.transitionCounter === 0 ? `${native.holdTimer} frames left`
+      const drawn = (text) => text.replace(/[@*$]/g, (c) => ({ '@': '●', '*': '✦', $: '∷' })[c]);
+      check(texts[0].includes(`Speed: ${native.speed} pixel`) &&
+        texts[0].includes(`“${drawn(String.fromCharCode(native.leftCharacter))}”, character ${native.startIndex + 1} of the scroll text`) &&
+        texts[0].includes(`Detail level ${native.detailLevel + 1}`), `back at refresh ${at} the scroller's view says "${texts[0]}"`);
+      const panelSays = native.transitionCounter === 0 ? `${native.holdTimer} refresh`
         : `step ${native.patternSteps - native.transitionCounter} of ${native.patternSteps}`;
-      check(texts[1].includes(panelSays) && (native.shownEntry === 255 || texts[1].includes(`Entry ${native.shownEntry}: “${native.text}”`)),
-        `back at refresh ${at} the panel's view says "${texts[1]}"`);
-      check(texts[3] === `depths ${native.depths.join(' ')}`, `back at refresh ${at} the depth view says "${texts[3]}"`);
+      check(texts[1].includes(panelSays) &&
+        (native.shownEntry === 255 || texts[1].includes(`message ${native.shownEntry + 1}, “${drawn(native.text)}”`)),
+        `back at refresh ${at} the panel's view says "${texts[1]}" for "${native.text}"`);
+      check(texts[3] === native.depths.join(' '), `back at refresh ${at} the depth view says "${texts[3]}"`);
+      const codeWords = texts.join(' ').match(/[@*$]|startIndex|\bframes?\b/g);
+      check(!codeWords, `back at refresh ${at} the views say ${JSON.stringify(codeWords)}: "${texts.join('" "')}"`);
       check(state.latest === before.latest && state.script === before.script,
         `going back to ${at} changed the run so far: ${state.latest} "${state.script}"`);
     }
@@ -160,6 +171,42 @@ test('the clock, the timeline and screenshots', async ({ browser, base }) => {
   await close();
 });
 
+// Pause stops on the refresh shown when it is pressed, and a screenshot taken right after it
+// is of that refresh: ten tries, each at another point in a refresh's wait.
+test('pause and screenshot keep to the refresh shown', async ({ browser, base }) => {
+  const { page, errors, close } = await newPage(browser, Desktop);
+  await goTo(page, pageAddress(base, 'study=open'));
+  // The panel's views begin with the main loop's first frame.
+  await page.waitForFunction(() => window.intro.study !== null, null, { timeout: 30000 });
+  // The refresh shown as the click reaches the page, before the panel's own handler.
+  await page.evaluate(() => {
+    document.addEventListener('click', (event) => {
+      if (event.target.id === 'pause') window.intro.clickedAt = window.intro.refresh;
+    }, true);
+  });
+  const pause = page.locator('#pause');
+  for (let i = 0; i < 10; ++i) {
+    await page.waitForTimeout(150 + 37 * i);
+    await pause.click();
+    const shot = await downloadScreenshot(page);
+    await page.waitForTimeout(250);
+    const state = await page.evaluate(() => ({ clickedAt: window.intro.clickedAt, refresh: window.intro.refresh,
+      drawn: window.intro.drawn, study: window.intro.study && window.intro.study.refresh,
+      text: document.getElementById('timeline-text').textContent }));
+    check(state.refresh === state.clickedAt && state.drawn === state.clickedAt,
+      `try ${i + 1}: paused at refresh ${state.clickedAt}, the page went on to ${state.refresh} (drawn ${state.drawn})`);
+    check(state.study === state.clickedAt && state.text === `Refresh ${state.clickedAt} of ${state.clickedAt}, paused`,
+      `try ${i + 1}: paused at refresh ${state.clickedAt}, the panel shows refresh ${state.study} and says "${state.text}"`);
+    const shown = await sourcePixels(page);
+    check(shot.name === `intro-refresh-${state.clickedAt}.png` && shot.png.rgba.equals(shown.rgba),
+      `try ${i + 1}: paused at refresh ${state.clickedAt}, the screenshot is ${shot.name}` +
+      `${shot.png.rgba.equals(shown.rgba) ? '' : ', not the picture shown'}`);
+    await pause.click();
+  }
+  checkErrors('pause', errors);
+  await close();
+});
+
 // The panel open on every screen: it fits, nothing is wider than the screen, and on phones it
 // starts closed.
 for (const viewport of Viewports) {
@@ -183,6 +230,20 @@ for (const viewport of Viewports) {
     check(layout.canvas.x >= 0 && layout.canvas.right <= layout.innerWidth + 0.5 && layout.canvas.width > 100,
       `${where}: with the study panel the picture lies at ${JSON.stringify(layout.canvas)}`);
     await page.screenshot({ path: path.join(work(), `study-${where}.png`) });
+    // Its last view and the picture are seen together, beside or scrolled under it (a 640 x 480
+    // window stacks a picture that fills it).
+    if (viewport.name !== 'small-640x480') {
+      await page.locator('#scroll-text').scrollIntoViewIfNeeded();
+      await page.waitForTimeout(200);
+      const seen = await page.evaluate(() => {
+        const r = (id) => document.getElementById(id).getBoundingClientRect();
+        const inside = (box) => box.top >= -0.5 && box.bottom <= innerHeight + 0.5;
+        return { canvas: inside(r('canvas')), view: inside(r('scroll-text')), at: r('scroll-text').top };
+      });
+      check(seen.canvas && seen.view, `${where}: scrolled to the scroller's view (at ${seen.at}), the picture is ` +
+        `${seen.canvas ? '' : 'not '}in sight, the view ${seen.view ? '' : 'not'}`);
+      await page.screenshot({ path: path.join(work(), `study-${where}-views.png`) });
+    }
     checkErrors(where, errors);
     await close();
   });

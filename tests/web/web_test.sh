@@ -37,7 +37,7 @@ fi
 feature=$step
 [ $# -eq 6 ] || { echo "usage: $0 FEATURE SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT PACK_FIXTURE" >&2; exit 2; }
 [ -f "$source_dir/tests/web/$feature.spec.mjs" ] || { echo "no test file $feature.spec.mjs" >&2; exit 2; }
-export INTRO_WEB_SITE=$work/build/site INTRO_WEB_WORK=$work/$feature
+export INTRO_WEB_SITE=$work/build/site INTRO_WEB_WORK=$work/$feature INTRO_WEB_SOURCE=$source_dir
 INTRO_RECORD=$(realpath -m "$4") STUDY_READOUT=$(realpath -m "$5") PACK_FIXTURE=$(realpath -m "$6")
 export INTRO_RECORD STUDY_READOUT PACK_FIXTURE
 rm -rf "$INTRO_WEB_WORK"

@@ -39,8 +39,8 @@ void PngDirOutput::refresh(const platform::Refresh& refresh) {
       std::make_shared<std::vector<std::uint8_t>>(refresh.pixels.begin(), refresh.pixels.end());
   queue_.push_back(
       {name, pool_.submit([pixels, number = refresh.number, mode = refresh.mode,
-                           palette = refresh.palette, look = look_, label] {
-         return encodeRefreshPng(platform::Refresh{number, mode, *pixels, palette}, look, label);
+                           palette = refresh.palette, &encoder = encoder_, label] {
+         return encodeRefreshPng(encoder, platform::Refresh{number, mode, *pixels, palette}, label);
        })});
   while (queue_.size() > 4 * pool_.jobs()) writeQueued();
 }
@@ -61,7 +61,7 @@ void PngDirOutput::finish(std::uint64_t refreshes) {
 
 void ScreenshotOutput::refresh(const platform::Refresh& refresh) {
   if (refresh.number != refresh_) return;
-  file_.write(encodeRefreshPng(refresh, look_, file_.label()));
+  file_.write(encodeRefreshPng(encoder_, refresh, file_.label()));
   written_ = true;
 }
 

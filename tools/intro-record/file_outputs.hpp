@@ -10,8 +10,8 @@
 #include "options.hpp"
 #include "output.hpp"
 #include "output_file.hpp"
+#include "picture/thread_pool.hpp"
 #include "png_writer.hpp"
-#include "worker_pool.hpp"
 
 namespace record {
 
@@ -35,8 +35,8 @@ std::size_t pngNameDigits(std::uint64_t refreshes);
 class PngDirOutput final : public Output {
  public:
   PngDirOutput(OutputFolder& folder, std::optional<RefreshSelection> select, const PngLook& look,
-               WorkerPool& pool, std::size_t digits)
-      : folder_(folder), select_(std::move(select)), look_(look), pool_(pool), digits_(digits) {}
+               picture::ThreadPool& pool, std::size_t digits)
+      : folder_(folder), select_(std::move(select)), encoder_(look), pool_(pool), digits_(digits) {}
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
 
@@ -52,8 +52,8 @@ class PngDirOutput final : public Output {
 
   OutputFolder& folder_;
   std::optional<RefreshSelection> select_;
-  PngLook look_;
-  WorkerPool& pool_;
+  picture::RefreshPngEncoder encoder_;  // shared by the jobs
+  picture::ThreadPool& pool_;
   std::size_t digits_;
   std::deque<Queued> queue_;
 };
@@ -62,14 +62,14 @@ class PngDirOutput final : public Output {
 class ScreenshotOutput final : public Output {
  public:
   ScreenshotOutput(OutputFile& file, std::uint64_t refresh, const PngLook& look)
-      : file_(file), refresh_(refresh), look_(look) {}
+      : file_(file), refresh_(refresh), encoder_(look) {}
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
 
  private:
   OutputFile& file_;
   std::uint64_t refresh_;
-  PngLook look_;
+  picture::RefreshPngEncoder encoder_;
   bool written_ = false;
 };
 

@@ -146,7 +146,7 @@ GifOutput::~GifOutput() {
   }
 }
 
-GifOutput::GifOutput(OutputFile& file, picture::ImageSize size, WorkerPool& pool)
+GifOutput::GifOutput(OutputFile& file, picture::ImageSize size, picture::ThreadPool& pool)
     : file_(file), size_(size), pool_(pool) {
   int gifError = 0;
   gif_ = EGifOpen(this, writeBytes, &gifError);

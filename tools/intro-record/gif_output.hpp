@@ -15,8 +15,8 @@
 #include "output.hpp"
 #include "output_file.hpp"
 #include "picture/image_scale.hpp"
+#include "picture/thread_pool.hpp"
 #include "vga/refresh_clock.hpp"
-#include "worker_pool.hpp"
 
 struct GifFileType;
 
@@ -32,7 +32,7 @@ class GifOutput final : public Output {
  public:
   // size: the picture every refresh is stretched to. The pictures are compressed on the
   // pool's threads and written in order.
-  GifOutput(OutputFile& file, picture::ImageSize size, WorkerPool& pool);
+  GifOutput(OutputFile& file, picture::ImageSize size, picture::ThreadPool& pool);
   GifOutput(const GifOutput&) = delete;
   GifOutput& operator=(const GifOutput&) = delete;
   ~GifOutput() override;
@@ -75,7 +75,7 @@ class GifOutput final : public Output {
 
   OutputFile& file_;
   picture::ImageSize size_;
-  WorkerPool& pool_;
+  picture::ThreadPool& pool_;
   GifFileType* gif_ = nullptr;
   std::exception_ptr writeError_;  // held across giflib, which is C
   bool discarding_ = false;

@@ -15,10 +15,11 @@ std::vector<std::uint8_t> encodeIndexedPng(std::size_t width, std::size_t height
   }
 }
 
-std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, const PngLook& look,
+std::vector<std::uint8_t> encodeRefreshPng(picture::RefreshPngEncoder& encoder,
+                                           const platform::Refresh& refresh,
                                            const std::string& label) {
   try {
-    return picture::encodeRefreshPng(refresh, look);
+    return encoder.encode(refresh);
   } catch (const picture::PngError& error) {
     fail(label + ": " + error.what());
   }

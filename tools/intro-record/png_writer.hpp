@@ -18,7 +18,8 @@ std::vector<std::uint8_t> encodeIndexedPng(std::size_t width, std::size_t height
                                            std::span<const std::uint8_t, 768> palette,
                                            const std::string& label);
 
-std::vector<std::uint8_t> encodeRefreshPng(const platform::Refresh& refresh, const PngLook& look,
+std::vector<std::uint8_t> encodeRefreshPng(picture::RefreshPngEncoder& encoder,
+                                           const platform::Refresh& refresh,
                                            const std::string& label);
 
 }  // namespace record

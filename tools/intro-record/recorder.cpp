@@ -19,10 +19,10 @@
 #include "frame/intro.hpp"
 #include "gif_output.hpp"
 #include "output_file.hpp"
+#include "picture/thread_pool.hpp"
 #include "progress.hpp"
 #include "signal_watch.hpp"
 #include "video_output.hpp"
-#include "worker_pool.hpp"
 
 namespace record {
 namespace {
@@ -149,7 +149,7 @@ SignalWatch& openTargets(Targets& targets, std::optional<SignalWatch>& watch) {
 
 std::vector<std::unique_ptr<Output>> makeOutputs(const Options& options, Targets& targets,
                                                  const std::string& ffmpeg, SignalWatch& signals,
-                                                 WorkerPool& pool) {
+                                                 picture::ThreadPool& pool) {
   const PngLook pngLook = pngLookOf(options);
   std::vector<std::unique_ptr<Output>> outputs;
   if (targets.raw) outputs.push_back(std::make_unique<RawOutput>(*targets.raw));
@@ -216,8 +216,10 @@ int runRecording(const Options& options, RecordStreams streams, std::optional<Si
   // removed.
   Targets targets = planTargets(options);
   SignalWatch& signals = openTargets(targets, watch);
-  // Started after the signals are held back, which its threads inherit.
-  WorkerPool pool(options.jobs.value_or(availableCores()));
+  // Started after the signals are held back, which its threads inherit; 0 threads run every
+  // job on this one.
+  const std::size_t jobs = options.jobs.value_or(picture::availableCores());
+  picture::ThreadPool pool(jobs > 1 ? jobs : 0);
   const std::vector<std::unique_ptr<Output>> outputs =
       makeOutputs(options, targets, ffmpeg, signals, pool);
   const bool lineToErrors = targets.writesStandardOutput();

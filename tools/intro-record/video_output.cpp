@@ -108,7 +108,7 @@ std::chrono::milliseconds encoderTimeLimit() {
 }
 
 VideoOutput::VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoFormat format,
-                         picture::ImageSize size, SignalWatch& signals, WorkerPool& pool,
+                         picture::ImageSize size, SignalWatch& signals, picture::ThreadPool& pool,
                          picture::Look look)
     : file_(file),
       signals_(signals),
@@ -116,8 +116,7 @@ VideoOutput::VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoForma
       size_(size),
       limit_(encoderTimeLimit()),
       log_(LogKept) {
-  // Four bands of rows keep the crt look ahead of the encoder.
-  if (look == picture::Look::Crt) crt_.emplace(size, picture::CrtParameters{}, 4);
+  if (look == picture::Look::Crt) crt_.emplace(size);
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) refuse(file_.label() + ": " + reason(errno));
   const UniqueFd readEnd(fds[0]);
@@ -167,24 +166,20 @@ VideoOutput::Frame VideoOutput::spareFrame() {
 }
 
 void VideoOutput::refresh(const platform::Refresh& refresh) {
-  Frame frame = spareFrame();
-  if (crt_) {
-    crt_->render(refresh, frame.picture);
-    queue_.push_back(pool_.submit([frame = std::move(frame)]() mutable {
-      picture::toVideoFrame(frame.picture, frame.yuv);
-      return std::move(frame);
-    }));
-    while (queue_.size() > 2 * pool_.jobs()) writeQueued();
-    return;
-  }
   // The refresh's bytes are the display's, valid only during this call: the job keeps a copy.
   auto pixels =
       std::make_shared<std::vector<std::uint8_t>>(refresh.pixels.begin(), refresh.pixels.end());
   queue_.push_back(
       pool_.submit([pixels, number = refresh.number, mode = refresh.mode, palette = refresh.palette,
-                    size = size_, frame = std::move(frame)]() mutable {
-        picture::renderRefresh(platform::Refresh{number, mode, *pixels, palette}, frame.picture);
-        picture::sharpVideoFrame(frame.picture, size, frame.yuv);
+                    size = size_, crt = crt_ ? &*crt_ : nullptr, frame = spareFrame()]() mutable {
+        const platform::Refresh copy{number, mode, *pixels, palette};
+        if (crt != nullptr) {
+          crt->render(copy, frame.picture);
+          picture::toVideoFrame(frame.picture, frame.yuv);
+        } else {
+          picture::renderRefresh(copy, frame.picture);
+          picture::sharpVideoFrame(frame.picture, size, frame.yuv);
+        }
         return std::move(frame);
       }));
   while (queue_.size() > 2 * pool_.jobs()) writeQueued();

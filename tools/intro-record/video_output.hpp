@@ -15,11 +15,11 @@
 #include "options.hpp"
 #include "output.hpp"
 #include "output_file.hpp"
-#include "picture/crt_look.hpp"
 #include "picture/refresh_image.hpp"
+#include "picture/shared_crt_look.hpp"
+#include "picture/thread_pool.hpp"
 #include "tail_log.hpp"
 #include "unique_fd.hpp"
-#include "worker_pool.hpp"
 
 namespace record {
 
@@ -43,7 +43,7 @@ class VideoOutput final : public Output {
   // place.
   // The frames are drawn on the pool's threads and sent in order.
   VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoFormat format,
-              picture::ImageSize size, SignalWatch& signals, WorkerPool& pool,
+              picture::ImageSize size, SignalWatch& signals, picture::ThreadPool& pool,
               picture::Look look = picture::Look::Sharp);
 
   void refresh(const platform::Refresh& refresh) override;
@@ -64,15 +64,15 @@ class VideoOutput final : public Output {
 
   OutputFile& file_;
   SignalWatch& signals_;
-  WorkerPool& pool_;
+  picture::ThreadPool& pool_;
   picture::ImageSize size_;
   std::chrono::milliseconds limit_;
   TailLog log_;  // ffmpeg's standard error
   UniqueFd pipe_;
   std::optional<ChildProcess> encoder_;
   std::deque<std::future<Frame>> queue_;
-  std::vector<Frame> spare_;             // frames sent, kept for their storage
-  std::optional<picture::CrtLook> crt_;  // draws with threads of its own, here
+  std::vector<Frame> spare_;                   // frames sent, kept for their storage
+  std::optional<picture::SharedCrtLook> crt_;  // lends the pool's jobs a look each
 };
 
 }  // namespace record

@@ -3,7 +3,7 @@
 import { $ } from './dom.js';
 import { run, runEnded, takeRestart, tell } from './run.js';
 
-export function makeDisplay({ layout, keys, look, study, packs }) {
+export function makeDisplay({ layout, keys, look, study, packs, controls }) {
   return {
     keys: keys.waiting,
     takeKey: keys.take,
@@ -18,7 +18,7 @@ export function makeDisplay({ layout, keys, look, study, packs }) {
     takeLookFrame: look.takeFrame,
     takeScreenshot: study.takeScreenshot,
     screenshot: study.saveScreenshot,
-    speedDivisor: study.speedDivisor,
+    speedDivisor: () => (controls.holding() ? 0 : study.speedDivisor()),
     takeStep: study.takeStep,
     replayTarget: study.replayTarget,
     replayKeys: study.replayKeys,

@@ -43,11 +43,12 @@ export function setupKeys({ virtualClock }) {
   const waiting = [];
 
   function type(code) {
-    if (!run.running || virtualClock) return;
+    // Nothing waits for a program that shows no picture yet or has ended.
+    if (!run.running || virtualClock || run.refresh === 0) return;
     tell('typed', code);
     if (waiting.length < keyBufferKeys) waiting.push(code);
   }
-  for (const button of document.querySelectorAll('#controls [data-code]')) {
+  for (const button of document.querySelectorAll('#controls [data-code], #strip [data-code]')) {
     button.addEventListener('click', thenBlur(() => type(Number(button.dataset.code))));
   }
   window.addEventListener('keydown', (event) => {

@@ -4,6 +4,17 @@ import { $, thenBlur } from './dom.js';
 import { program, programReady } from './loader.js';
 import { run } from './run.js';
 
+// Chromium lays the page out in 1/64 CSS pixel: at a ratio that is not whole, a place or a size
+// lands on a whole device pixel only at multiples of this many device pixels (5 at 1.25, 3 at
+// 1.5); 1 where no small multiple does, and the nearest device pixel is the best there is.
+export function exactStep(ratio) {
+  for (let pixels = 1; pixels <= 64; ++pixels) {
+    const units = pixels / ratio * 64;
+    if (Math.abs(units - Math.round(units)) < 1e-6) return pixels;
+  }
+  return 1;
+}
+
 export function setupLayout() {
   const room = $('room'), canvas = $('canvas');
   const context = canvas.getContext('2d');
@@ -33,7 +44,7 @@ export function setupLayout() {
     // The canvas lies on whole device pixels, and with a whole pixel ratio on whole CSS pixels
     // too (browsers that lay out in CSS pixels snap the canvas to them): anywhere else it is
     // resampled on its way to the screen and loses a row or column.
-    const step = Number.isInteger(ratio) ? ratio : 1;
+    const step = Number.isInteger(ratio) ? ratio : exactStep(ratio);
     const x0 = (rect.left + window.scrollX) * ratio, y0 = (rect.top + window.scrollY) * ratio;
     const left = Math.ceil(x0 / step - 1e-3) * step, top = Math.ceil(y0 / step - 1e-3) * step;
     const roomWidth = Math.max(0, Math.floor((x0 + rect.width * ratio) / step + 1e-3) * step - left);
@@ -130,11 +141,12 @@ export function setupLayout() {
   }
   $('full').addEventListener('click', thenBlur(toggleFullScreen));
   let lastTap = -1000, lastTouchToggle = -1000;
+  let ownTap = () => false;  // the controls over the picture that taps work instead
   room.addEventListener('dblclick', (event) => {
-    if (event.timeStamp - lastTouchToggle > 600) toggleFullScreen();
+    if (!ownTap(event.target) && event.timeStamp - lastTouchToggle > 600) toggleFullScreen();
   });
   room.addEventListener('pointerup', (event) => {
-    if (event.pointerType !== 'touch') return;
+    if (event.pointerType !== 'touch' || ownTap(event.target)) return;
     const now = event.timeStamp;
     if (now - lastTap < 350) {
       lastTap = -1000;
@@ -147,6 +159,7 @@ export function setupLayout() {
 
   return {
     canvas, context, source, sourceContext, paint, showSource,
+    leaveTapsTo(owns) { ownTap = owns; },
     // The program's refresh, at the mode's size. The ImageData is a view of the program's own
     // pixels: nothing is copied on the way to the canvas but by putImageData itself. A view made
     // before the program's memory grew is stale.

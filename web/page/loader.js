@@ -2,7 +2,8 @@
 // so the program is asked for at once and arrives while the rest of the page's script does, not
 // after it (a preload link in the markup would fetch it also where it cannot run: no script, no
 // WebAssembly). index.js runs once the page is ready for it (startProgram). Where the program
-// cannot run or start, the page says so in one line.
+// cannot run or start, the page says so in one line; where it could not load, it shows the
+// recording of the intro and a way to try again.
 const byId = (id) => document.getElementById(id);
 
 export const canRun = 'WebAssembly' in window;
@@ -25,12 +26,26 @@ export let program = null;
 export let programReady = false;
 let lastError = '';
 
-// Where the run's failures go: one plain line on the page, the details in the console.
-export function fail(line) {
-  for (const id of ['loading', 'canvas', 'controls', 'study']) byId(id).hidden = true;
+// Where the run's failures go: one plain line on the page, the technical detail folded under it,
+// and with `recording` (the program or a script could not load) the recording of the intro.
+// Nothing stays that only the program could work.
+export function fail(line, { detail = '', recording = false } = {}) {
+  for (const id of ['loading', 'canvas', 'controls', 'study', 'buttons-note', 'play', 'ended', 'strip']) {
+    byId(id).hidden = true;
+  }
   byId('status').textContent = line;
+  const details = byId('status-detail');
+  details.querySelector('code').textContent = detail;
+  details.hidden = detail === '';
+  if (recording) {
+    const shown = byId('failed-recording');
+    shown.querySelector('img').src = 'intro.gif';
+    shown.hidden = false;
+  }
   byId('failed').hidden = false;
 }
+// Trying again loads the page anew, and with it the program.
+byId('retry').addEventListener('click', () => location.reload());
 
 // The last line the program wrote to its error output, if any.
 export const lastProgramError = () => lastError;
@@ -43,13 +58,14 @@ export function showUnsupported() {
   unsupported.querySelector('img').src = 'intro.gif';
   unsupported.hidden = false;
   byId('controls').hidden = true;
+  byId('buttons-note').hidden = true;
 }
 
 // One of the page's own modules that cannot load leaves the page without its script.
 document.addEventListener('error', (event) => {
   const element = event.target;
   if (element instanceof HTMLScriptElement && element.type === 'module') {
-    fail(`The page could not load ${element.getAttribute('src')} or a module it imports.`);
+    fail(`The page could not load ${element.getAttribute('src')} or a module it imports.`, { recording: true });
   }
 }, true);
 
@@ -86,8 +102,8 @@ function instantiateWasm(imports, receive) {
     receive(instance, module);
   }, () => { throw new Error('The page could not load index.wasm.'); }).catch((error) => {
     console.error(error);
-    fail(error instanceof Error && error.message.startsWith('The page') ? error.message
-      : 'index.wasm could not be started: ' + error);
+    if (error instanceof Error && error.message.startsWith('The page')) fail(error.message, { recording: true });
+    else fail('The page could not start index.wasm.', { detail: String(error), recording: true });
   });
   return {};
 }
@@ -114,6 +130,7 @@ export function startProgram({ programArguments, page, onReady }) {
   };
   const script = document.createElement('script');
   script.src = programScript;
-  script.addEventListener('error', () => fail(`The page could not load ${script.getAttribute('src')}.`));
+  script.addEventListener('error', () => fail(`The page could not load ${script.getAttribute('src')}.`,
+    { recording: true }));
   document.body.appendChild(script);
 }

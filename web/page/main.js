@@ -3,6 +3,7 @@
 // display asks of it goes through display.js.
 import { readAddress } from './address.js';
 import { makeDisplay } from './display.js';
+import { setupControls } from './controls.js';
 import { setupKeys } from './keys.js';
 import { setupLayout } from './layout.js';
 import { canRun, fail, showUnsupported, startProgram } from './loader.js';
@@ -18,12 +19,14 @@ async function main() {
   }
   const address = readAddress(location.search);
   const layout = setupLayout();
+  const controls = setupControls({ layout, address });
+  layout.leaveTapsTo(controls.ownsTap);
   const keys = setupKeys(address);
   setupRestart();
   const packs = setupPacks({ address, keys });
   const look = setupLook({ layout, address });
   const study = setupStudy({ layout, keys, address });
-  const page = makeDisplay({ layout, keys, look, study, packs });
+  const page = makeDisplay({ layout, keys, look, study, packs, controls });
   if (address.testHooks) {
     // Before the program starts, so that the hooks see its first refresh.
     let hooks;

@@ -9,4 +9,5 @@
   unsupported.getElementsByTagName('img')[0].src = 'intro.gif';
   unsupported.hidden = false;
   byId('controls').hidden = true;
+  byId('buttons-note').hidden = true;
 })();

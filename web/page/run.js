@@ -36,9 +36,14 @@ export function runEnded(exitCode) {
   run.running = false;
   run.ended = true;
   run.exitCode = exitCode;
+  tell('running', false);
   if (run.refresh === 0 && exitCode !== 0) {
-    // The address's options were refused: starting again would refuse them again.
-    fail(lastProgramError() || 'The intro could not start.');
+    // The address's options were refused: starting again would refuse them again. The
+    // program's own words go under the plain sentence.
+    const detail = lastProgramError();
+    const keysGiven = new URLSearchParams(location.search).has('keys');
+    fail(keysGiven ? 'The intro could not start: the keys this page\'s address gives it ' +
+      '(keys=) are not a key script it can type.' : 'The intro could not start.', { detail });
     return;
   }
   $('ended').hidden = false;
@@ -52,6 +57,7 @@ export function runGoesOn() {
   run.running = true;
   run.exitCode = null;
   $('ended').hidden = true;
+  tell('running', true);
 }
 
 // "Start it again": the program asks for it at the end of a run.

@@ -8,6 +8,10 @@ import { readStudyState, studyRefresh } from './study_state.js';
 // A 6-bit DAC component as the canvas shows it: the program's own conversion.
 export const dacToByte = (value) => program._intro_dac_to_byte(value);
 
+// The characters the font draws as ornaments, as the picture shows them.
+const Ornaments = { '@': '●', '*': '✦', '$': '∷' };
+export const plainText = (text) => text.replace(/[@*$]/g, (c) => Ornaments[c]);
+
 const Patterns = ['flip', 'centre wipe', 'split slide', 'zoom', 'fold', 'blinds', 'drum roll', 'dissolve'];
 // The glyph's top and bottom rows in the composition at depth z, as the scroller projects
 // them; the band is rows 47 to 67, and the blitter cuts glyphs at the bottom one: the base line.
@@ -36,6 +40,7 @@ export function setupStudy({ layout, keys, address }) {
   function setOpen(value, keep) {
     open = value;
     study.hidden = !value;
+    document.body.classList.toggle('studying', value);
     toggle.setAttribute('aria-expanded', String(value));
     toggle.setAttribute('aria-pressed', String(value));
     // Closed, the panel leaves no clock stopped or slowed that the visitor cannot see.
@@ -63,17 +68,17 @@ export function setupStudy({ layout, keys, address }) {
     ++steps;
   }));
   speedSelect.addEventListener('change', () => setSpeed(Number(speedSelect.value)));
+  // The program draws the screenshot of the refresh it names, which a late retrace may have
+  // left off the canvas, before it computes another.
   $('shot').addEventListener('click', thenBlur(() => {
-    if (run.look === 'crt') screenshotWanted = true;
-    else if (run.drawn > 0) download(layout.source, run.drawn);
+    if (run.refresh > 0) screenshotWanted = true;
   }));
   if (virtualClock) {
     // The virtual clock keeps no time to pause or slow, and its run has no visitor's keys.
     for (const control of [pauseButton, stepButton, speedSelect, timeline]) control.disabled = true;
   }
 
-  // The shown refresh as a PNG: in the sharp look the exact picture at the mode's own size, in
-  // the crt look the monitor's picture at 1280 x 960, either mode.
+  // The shown refresh as a PNG.
   function download(picture, refresh) {
     picture.toBlob((blob) => {
       if (!blob) return;
@@ -141,8 +146,8 @@ export function setupStudy({ layout, keys, address }) {
     const swinging = s.detailLevel >= 2;
     $('swing-text').innerHTML = `<span class="mark">Outlined</span>: entries 128 to 207, the colour swing. ` +
       (swinging
-        ? `Towards ${s.swingTowardsPlain ? 'their own colours' : 'red and blue exchanged'}, ${64 - s.swingTimer} of 64 steps done.`
-        : `Still: detail level ${s.detailLevel + 1} has no swing.`);
+        ? `Moving towards ${s.swingTowardsPlain ? 'their own colours' : 'red and blue exchanged'}: ${64 - s.swingTimer} of its 64 refreshes done.`
+        : `Still: detail level ${s.detailLevel + 1} has no colour swing.`);
 
     // Depth wave: each slot at its line position, its glyph's rows from its depth, cut at the
     // base line.
@@ -185,14 +190,15 @@ export function setupStudy({ layout, keys, address }) {
     d.textAlign = 'right';
     d.fillText('near: high · far: sunk and cut', W - 4, H - 4);
     d.textAlign = 'left';
-    $('depth-text').textContent = `depths ${s.depths.join(' ')}`;
+    $('depth-values').textContent = s.depths.join(' ');
 
+    const pattern = `${Patterns[s.patternIndex]} (pattern ${s.patternIndex + 1} of 8)`;
     $('panel-text').textContent = (s.transitionCounter === 0
-      ? `Holding, ${s.holdTimer} frames left; next: ${Patterns[s.patternIndex]} (pattern ${s.patternIndex}).`
-      : `Pattern ${s.patternIndex}, ${Patterns[s.patternIndex]}: step ${s.patternSteps - s.transitionCounter} of ${s.patternSteps}, the line switches at step ${s.patternSteps - s.patternSwitch}.`) +
-      (s.shownEntry === 255 ? ' No entry shown yet.' : ` Entry ${s.shownEntry}: “${s.text}”.`);
-    const c = String.fromCharCode(s.leftCharacter);
-    $('scroll-text').textContent = `speed ${s.speed}, startIndex ${s.startIndex}, at the left edge “${c}”; detail level ${s.detailLevel + 1}.`;
+      ? `Holding: ${s.holdTimer} ${s.holdTimer === 1 ? 'refresh' : 'refreshes'} until the next transition, ${pattern}.`
+      : `Transition ${pattern}: step ${s.patternSteps - s.transitionCounter} of ${s.patternSteps}, one each refresh; the message changes at step ${s.patternSteps - s.patternSwitch}.`) +
+      (s.shownEntry === 255 ? ' No message shown yet.' : ` Shown: message ${s.shownEntry + 1}, “${plainText(s.text)}”.`);
+    $('scroll-text').textContent = `Speed: ${s.speed} ${s.speed === 1 ? 'pixel' : 'pixels'} each refresh. At the left edge: “${plainText(String.fromCharCode(s.leftCharacter))}”, ` +
+      `character ${s.startIndex + 1} of the scroll text. Detail level ${s.detailLevel + 1}.`;
   }
 
   // The panel follows the run once for each picture the browser shows.
@@ -248,11 +254,12 @@ export function setupStudy({ layout, keys, address }) {
     received(heap, state) {
       studyAt = { heap, state };
     },
-    // In the crt look the program draws the screenshot: 1280 x 960 either mode.
+    // The look of the screenshot wanted (web_page.hpp): in the sharp look the exact picture at
+    // the mode's own size, in the crt look the monitor's picture at 1280 x 960, either mode.
     takeScreenshot() {
       const wanted = screenshotWanted;
       screenshotWanted = false;
-      return wanted;
+      return wanted ? (run.look === 'crt' ? 1 : 2) : 0;
     },
     saveScreenshot(rgba, width, height, refresh) {
       const picture = document.createElement('canvas');

@@ -67,7 +67,7 @@ void WebDisplay::serviceRequests() {
     if (intro_page_look() == 1) drawLook(kept());
     lookStale_ = false;
   }
-  if (intro_page_take_screenshot() != 0) screenshot();
+  if (const int look = intro_page_take_screenshot(); look != 0) screenshot(look);
   // The crt look costs a good part of a refresh: it is drawn once for each picture the browser
   // shows, of the refresh shown last, rather than for every refresh.
   if (lookStale_ && intro_page_look() == 1 && intro_page_take_look_frame() != 0) {
@@ -99,6 +99,9 @@ void WebDisplay::awaitRefreshTime() {
     awaitReplayStep();
     return;
   }
+  // The page is asked again after every wait, so that a pause pressed during one stops on the
+  // refresh shown then; the retrace waited for stays the next one to use.
+  bool yielded = false;
   for (;;) {
     serviceRequests();
     if (intro_page_pack_waiting() != 0) throw PackWanted{};
@@ -109,26 +112,35 @@ void WebDisplay::awaitRefreshTime() {
     lastNowMs_ = now;
     if (divisor <= 0) {
       if (keptUndrawn_) {
+        // The page names the refresh a late retrace left off the canvas: paused, it is shown.
         draw(kept());
         keptUndrawn_ = false;
+        intro_page_refresh_shown(static_cast<std::uint32_t>(keptNumber_), keptMode_);
       }
       if (intro_page_take_step() != 0) {
         // One refresh now, and the clock stays where that refresh put it.
-        const vga::RefreshClock::Retrace retrace = clock_.next(toDuration(clockMs_));
+        const vga::RefreshClock::Retrace retrace =
+            waitedFor_ ? *waitedFor_ : clock_.next(toDuration(clockMs_));
+        waitedFor_.reset();
         clockMs_ = std::max(clockMs_, toMs(retrace.at));
         presentRetrace_ = true;
         return;
       }
       emscripten_sleep(15);
+      yielded = true;
       continue;
     }
-    const vga::RefreshClock::Retrace retrace = clock_.next(toDuration(clockMs_));
-    presentRetrace_ = retrace.present;
+    if (!waitedFor_) waitedFor_ = clock_.next(toDuration(clockMs_));
     // Always yield, even when late, so the browser can show the refresh and deliver keys. The
     // page's timers only run late, so waiting whole milliseconds up never comes early.
-    const double waitMs = (toMs(retrace.at) - clockMs_) * divisor;
+    const double waitMs = (toMs(waitedFor_->at) - clockMs_) * divisor;
+    if (yielded && waitMs <= 0) {
+      presentRetrace_ = waitedFor_->present;
+      waitedFor_.reset();
+      return;
+    }
     emscripten_sleep(waitMs > 0 ? static_cast<unsigned>(std::ceil(waitMs)) : 0);
-    return;
+    yielded = true;
   }
 }
 
@@ -137,6 +149,7 @@ void WebDisplay::refreshShown(const Refresh& refresh) {
     if (refresh.number == replayTo_) {
       // The refresh gone back to: the clock starts here.
       clock_ = vga::RefreshClock{};
+      waitedFor_.reset();
       clockMs_ = 0;
       lastNowMs_ = emscripten_get_now();
       presentRetrace_ = true;
@@ -198,14 +211,23 @@ void WebDisplay::drawLook(const Refresh& refresh) {
                           static_cast<std::uint32_t>(box.height));
 }
 
-void WebDisplay::screenshot() {
-  // As intro-record --look crt --screenshot draws it.
+void WebDisplay::screenshot(int look) {
+  // Of the kept refresh, the one the page names, though a late retrace left it off the canvas.
+  // In the crt look as intro-record --look crt --screenshot draws it, either mode; else the
+  // exact picture at the mode's own size.
   const Refresh refresh = kept();
-  constexpr picture::PngLook Look = picture::CrtScreenshotLook;
-  const picture::ImageSize size = picture::screenSize(Look.scale, Look.aspect);
-  picture::CrtLook crt(size);
-  std::vector<std::uint8_t> rgba(size.width * size.height * 4);
-  crt.render(refresh, {rgba.data(), size.width * 4, false, picture::PixelFormat::Rgba});
+  std::vector<std::uint8_t> rgba;
+  picture::ImageSize size = picture::refreshSize(refresh.mode);
+  if (look == ScreenshotCrt) {
+    constexpr picture::PngLook Crt = picture::CrtScreenshotLook;
+    size = picture::screenSize(Crt.scale, Crt.aspect);
+    picture::CrtLook crt(size);
+    rgba.resize(size.width * size.height * 4);
+    crt.render(refresh, {rgba.data(), size.width * 4, false, picture::PixelFormat::Rgba});
+  } else {
+    rgba.resize(size.width * size.height * 4);
+    picture::writePixels(refresh, picture::PixelFormat::Rgba, {rgba.data(), size.width * 4});
+  }
   intro_page_screenshot(rgba.data(), static_cast<std::uint32_t>(size.width),
                         static_cast<std::uint32_t>(size.height),
                         static_cast<std::uint32_t>(refresh.number));

@@ -47,7 +47,7 @@ class WebDisplay final : public vga::VgaDisplay {
   void reportFailure(std::string_view message) override;
 
   // Answers the page's requests that need no new refresh: the shown refresh drawn again (in
-  // another look or size) and the crt screenshot. Also called between runs.
+  // another look or size) and screenshots. Also called between runs.
   void serviceRequests();
 
  protected:
@@ -63,7 +63,8 @@ class WebDisplay final : public vga::VgaDisplay {
   void draw(const platform::Refresh& refresh);
   void drawSharp(const platform::Refresh& refresh);
   void drawLook(const platform::Refresh& refresh);
-  void screenshot();
+  // `look` is ScreenshotCrt or ScreenshotSharp (web_page.hpp).
+  void screenshot(int look);
 
   WebClock clockKind_;
   std::uint64_t replayTo_;
@@ -73,6 +74,8 @@ class WebDisplay final : public vga::VgaDisplay {
   double lastNowMs_;
   double lastYieldMs_;
   bool presentRetrace_ = true;
+  // The retrace the next refresh waits for, once chosen.
+  std::optional<vga::RefreshClock::Retrace> waitedFor_;
   // The canvas's ImageData is a view of this memory, so pixels are written once, here.
   std::vector<std::uint8_t> rgba_;
   // The crt look at the canvas's size, made again when that size changes.

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// The looks of intro_page_take_screenshot's answer.
+inline constexpr int ScreenshotCrt = 1;
+inline constexpr int ScreenshotSharp = 2;
+
 extern "C" {
 // Shows a width x height picture of RGBA bytes of the mode's own size. The memory stays the
 // display's: the page keeps an ImageData over it as long as its place and size stay the same.
@@ -37,8 +41,8 @@ int intro_page_box_height();
 int intro_page_take_redraw();
 // Once true for each picture the browser has shown since (each animation frame).
 int intro_page_take_look_frame();
-// Once true after the visitor asked for a screenshot in the crt look; the picture goes to
-// intro_page_screenshot.
+// Once the look of the screenshot the visitor asked for (ScreenshotCrt or ScreenshotSharp),
+// else 0; the picture goes to intro_page_screenshot.
 int intro_page_take_screenshot();
 void intro_page_screenshot(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t height,
                            std::uint32_t refresh);

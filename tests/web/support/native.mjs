@@ -2,7 +2,7 @@
 // them in the environment:
 //   INTRO_WEB_SITE   the page's site folder        INTRO_WEB_WORK  this feature's scratch folder
 //   INTRO_RECORD     intro-record                  STUDY_READOUT   tests/study_readout
-//   PACK_FIXTURE     tests/pack_fixture
+//   PACK_FIXTURE     tests/pack_fixture            INTRO_WEB_SOURCE  the project's source folder
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -14,6 +14,7 @@ const env = (name) => {
 };
 export const site = () => env('INTRO_WEB_SITE');
 export const work = () => env('INTRO_WEB_WORK');
+export const source = () => env('INTRO_WEB_SOURCE');
 
 // FNV-1a, as the web display digests each refresh.
 export function digest(bytes) {

@@ -1,14 +1,18 @@
 // Opening the page in the browser and reading it back.
 import { decodePng } from './checks.mjs';
 
+// `step`: the device pixels a place or size on the page can be a multiple of and still lie on
+// whole device pixels (page/layout.js); `sideways`: a phone held sideways.
 export const Viewports = [
-  { name: 'desktop-1920x1080', width: 1920, height: 1080, ratio: 1, desktop: true },
-  { name: 'desktop-1280x720', width: 1280, height: 720, ratio: 1, desktop: true },
-  { name: 'phone-390x844', width: 390, height: 844, ratio: 3, touch: true },
-  { name: 'phone-360x740', width: 360, height: 740, ratio: 3, touch: true },
-  { name: 'phone-844x390', width: 844, height: 390, ratio: 3, touch: true },
+  { name: 'desktop-1920x1080', width: 1920, height: 1080, ratio: 1, step: 1, desktop: true },
+  { name: 'desktop-1280x720', width: 1280, height: 720, ratio: 1, step: 1, desktop: true },
+  { name: 'phone-390x844', width: 390, height: 844, ratio: 3, step: 3, touch: true },
+  { name: 'phone-360x740', width: 360, height: 740, ratio: 3, step: 3, touch: true },
+  { name: 'phone-844x390', width: 844, height: 390, ratio: 3, step: 3, touch: true, sideways: true },
+  { name: 'desktop-1280x720-at-1.5', width: 1280, height: 720, ratio: 1.5, step: 3, desktop: true },
+  { name: 'laptop-1536x864-at-1.25', width: 1536, height: 864, ratio: 1.25, step: 5, desktop: true },
   // A picture smaller than the text mode.
-  { name: 'small-640x480', width: 640, height: 480, ratio: 1 },
+  { name: 'small-640x480', width: 640, height: 480, ratio: 1, step: 1 },
 ];
 export const Desktop = Viewports[1];
 // A window as tall as the key table under the picture needs.

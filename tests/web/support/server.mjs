@@ -2,6 +2,7 @@
 // a variant of it:
 //   /octet/       the program as application/octet-stream, as some servers do
 //   /nowasm/      without the program
+//   /badwasm/     with a program that is not WebAssembly
 //   /nojs/        without the program's script
 //   /nolayoutjs/  without one of the page's own modules (page/layout.js)
 //   /nomodules/   index.html as a browser without modules runs it: no module scripts, and the
@@ -14,8 +15,10 @@ import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 
-const Types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm' };
-const Variants = /^\/(octet|nowasm|nojs|nolayoutjs|nomodules|noworker|nolookwasm|slow)\//;
+const Types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.png': 'image/png', '.gif': 'image/gif', '.txt': 'text/plain; charset=utf-8',
+  '.webmanifest': 'application/manifest+json' };
+const Variants = /^\/(octet|nowasm|badwasm|nojs|nolayoutjs|nomodules|noworker|nolookwasm|slow)\//;
 
 function missing(variant, name) {
   return (variant === 'nowasm' && name.endsWith('.wasm')) || (variant === 'nojs' && name === '/index.js') ||
@@ -39,6 +42,7 @@ export function serve(root, packs = null) {
     const octet = variant === 'octet' && name.endsWith('.wasm');
     const type = octet ? 'application/octet-stream' : Types[path.extname(file)];
     let bytes = null;
+    if (variant === 'badwasm' && name.endsWith('.wasm')) bytes = Buffer.from('not a program, whatever its name says');
     if (variant === 'nomodules' && name.endsWith('.html')) {
       bytes = Buffer.from(fs.readFileSync(file, 'utf8')
         .replace(/<script type="module"[^>]*><\/script>\n?/g, '').replace(/<script nomodule /g, '<script '));
