@@ -115,7 +115,7 @@ void WebDisplay::awaitRefreshTime() {
         // The page names the refresh a late retrace left off the canvas: paused, it is shown.
         draw(kept());
         keptUndrawn_ = false;
-        intro_page_refresh_shown(static_cast<std::uint32_t>(keptNumber_), keptMode_);
+        intro_page_refresh_shown(static_cast<std::uint32_t>(kept_.number), kept_.mode);
       }
       if (intro_page_take_step() != 0) {
         // One refresh now, and the clock stays where that refresh put it.
