@@ -14,6 +14,7 @@
 
 #include "platform/platform.hpp"
 #include "resources/picture.hpp"
+#include "resources/screen_layout.hpp"
 #include "scroller/glyph_blitter.hpp"
 
 namespace bench {
@@ -56,7 +57,7 @@ class FrameFloor {
   }
 
  private:
-  static constexpr std::size_t Row = 320;
+  static constexpr std::size_t Row = platform::ScreenWidth;
 
   // The clear, the band, the separator lines and the reflection where the level has one.
   void scrollerCopies(std::uint8_t detailLevel) {
@@ -78,9 +79,10 @@ class FrameFloor {
 
   // The background into the compose buffer, and the compose buffer to the screen.
   void panelCopies() {
-    constexpr std::size_t PanelBytes = 19 * Row;
+    constexpr std::size_t PanelBytes = resources::PanelRows * Row;
     std::memcpy(buffers_->compose.data(), buffers_->background.data(), PanelBytes);
-    std::memcpy(buffers_->video.data() + 64 * Row, buffers_->compose.data(), PanelBytes);
+    std::memcpy(buffers_->video.data() + resources::PanelTop * Row, buffers_->compose.data(),
+                PanelBytes);
   }
 
   static double secondsSince(std::chrono::steady_clock::time_point start) {

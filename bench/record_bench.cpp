@@ -26,6 +26,7 @@
 #include "picture/video_frame.hpp"
 #include "png_writer.hpp"
 #include "recorder.hpp"
+#include "vga/kept_refresh.hpp"
 #include "video_output.hpp"
 
 namespace {
@@ -48,13 +49,7 @@ void clearScratch() {
   for (const auto& entry : fs::directory_iterator(scratchDir())) fs::remove_all(entry.path());
 }
 
-struct Captured {
-  std::uint64_t number;
-  std::uint8_t mode;
-  std::vector<std::uint8_t> pixels;
-  platform::Palette palette;
-  platform::Refresh refresh() const { return {number, mode, pixels, palette}; }
-};
+using Captured = vga::KeptRefresh;
 
 // The run's refreshes, once, for the floors.
 const std::vector<Captured>& runRefreshes() {
@@ -63,9 +58,7 @@ const std::vector<Captured>& runRefreshes() {
     display::HeadlessDisplay::Options options;
     options.refreshLimit = Refreshes;
     display::HeadlessDisplay display(std::move(options));
-    display.setRefreshListener([&](const platform::Refresh& r) {
-      all.push_back({r.number, r.mode, {r.pixels.begin(), r.pixels.end()}, r.palette});
-    });
+    display.setRefreshListener([&](const platform::Refresh& r) { all.emplace_back(r); });
     try {
       frame::Intro intro(display);
       intro.run();
@@ -101,7 +94,7 @@ double rawFloor() {
 double pngFloor() {
   return secondsOf([] {
     for (const Captured& c : runRefreshes()) {
-      benchmark::DoNotOptimize(picture::encodeRefreshPng(c.refresh(), {}));
+      benchmark::DoNotOptimize(picture::encodeRefreshPng(c.view(), {}));
     }
   });
 }
@@ -121,7 +114,7 @@ double gifFloor(picture::ImageSize size) {
     std::vector<std::uint8_t> pixels;
     const std::vector<Captured>& all = runRefreshes();
     for (std::size_t i = 0; i < all.size(); i += 2) {
-      picture::indexRefresh(all[i].refresh(), indexed);
+      picture::indexRefresh(all[i].view(), indexed);
       picture::scaleNearest(indexed.pixels, {indexed.width, indexed.height}, size, pixels);
       EGifPutImageDesc(gif, 0, 0, static_cast<int>(size.width), static_cast<int>(size.height),
                        false, map);
@@ -145,7 +138,7 @@ double videoFloor(std::uint64_t refreshes) {
     picture::RgbImage grown;
     std::vector<std::uint8_t> frame;
     for (std::uint64_t i = 0; i < refreshes; ++i) {
-      picture::renderRefresh(runRefreshes()[i].refresh(), picture);
+      picture::renderRefresh(runRefreshes()[i].view(), picture);
       picture::scaleSharp(picture, size, grown);
       picture::toVideoFrame(grown, frame);
       std::fwrite(frame.data(), 1, frame.size(), f);

@@ -96,7 +96,7 @@ void BM_DrawGlyphScaled(benchmark::State& state) {
   auto screen = std::make_unique<scroller::VirtualScreen>();
   const auto depth = static_cast<std::uint16_t>(state.range(0));
   for (auto _ : state) {
-    scroller::drawGlyphScaled(font, *screen, 33, 49 * 320 + 150, depth,
+    scroller::drawGlyphScaled(font, *screen, 33, 49 * platform::ScreenWidth + 150, depth,
                               scroller::BlitMode::Overwrite);
     benchmark::DoNotOptimize(screen->data());
     benchmark::ClobberMemory();

@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "frame/key_help.hpp"
+#include "frame/keys.hpp"
 #include "frame/study_probe.hpp"
 #include "intro_run.hpp"
 #include "resources/data/scroll_text.hpp"
 #include "vga/key_script.hpp"
+#include "vga/refresh_digest.hpp"
 
 namespace {
 
@@ -54,6 +57,47 @@ TEST(KeyHelp, IsNineLinesOfThirtyFourCharactersEachEndedByCrLf) {
   }
   expected += "$";
   EXPECT_EQ(std::string(frame::KeyHelp), expected);
+}
+
+// --- The table of keys and the documents that list them ---
+
+std::vector<std::string> fileLines(const char* path) {
+  std::ifstream in(path);
+  EXPECT_TRUE(in) << "cannot read " << path;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The README's table of keys, row by row, as the table names them.
+TEST(KeysTable, IsTheReadmesTableOfKeys) {
+  const std::vector<std::string> lines = fileLines(INTRO_README_PATH);
+  const auto header = std::find(lines.begin(), lines.end(), "| Key | Effect |");
+  ASSERT_NE(header, lines.end()) << INTRO_README_PATH << " has no table of keys";
+  std::vector<std::string> rows;
+  for (auto it = header + 2; it != lines.end() && it->starts_with("|"); ++it) rows.push_back(*it);
+  std::vector<std::string> expected;
+  for (const frame::KeyRow& key : frame::Keys) {
+    expected.push_back("| " + std::string(key.readmeKeys) + " | " + std::string(key.readmeEffect) +
+                       " |");
+  }
+  EXPECT_EQ(rows, expected);
+}
+
+// The manual page's KEYS section: an item for each row, in order, each starting with its words.
+TEST(KeysTable, IsTheManualsListOfKeys) {
+  const std::vector<std::string> lines = fileLines(INTRO_MANUAL_PATH);
+  auto it = std::find(lines.begin(), lines.end(), ".Sh KEYS");
+  ASSERT_NE(it, lines.end()) << INTRO_MANUAL_PATH << " has no KEYS section";
+  std::vector<std::string> items;
+  for (; it != lines.end() && *it != ".El"; ++it) {
+    if (it->starts_with(".It ") && it + 1 != lines.end()) items.push_back(*it + "\n" + *(it + 1));
+  }
+  std::vector<std::string> expected;
+  for (const frame::KeyRow& key : frame::Keys) {
+    expected.push_back(".It " + std::string(key.manualKeys) + "\n" + std::string(key.manualEffect));
+  }
+  EXPECT_EQ(items, expected);
 }
 
 TEST(Run, ExitKeyAfterRefresh300GivesTextFadeFadeInMainLoopAndFadeOut) {
@@ -251,6 +295,7 @@ TEST(Keys, KeysAfterAnExitKeyAreNeverRead) {
 }
 
 TEST(Keys, OneClearsRows185To199EveryTimeItIsPressed) {
+  constexpr std::size_t Row = platform::ScreenWidth;
   std::vector<ScheduledKey> keys = {{150, '1'}, {170, '1'}};
   std::vector<std::uint64_t> checked;
   testing_support::runIntro(
@@ -259,18 +304,18 @@ TEST(Keys, OneClearsRows185To199EveryTimeItIsPressed) {
         const std::uint64_t r = display.refreshCount();
         if (r != 150 && r != 170) return;
         const auto& vm = display.videoMemory();
-        EXPECT_TRUE(std::all_of(vm.begin() + 185 * 320, vm.begin() + 200 * 320,
+        EXPECT_TRUE(std::all_of(vm.begin() + 185 * Row, vm.begin() + 200 * Row,
                                 [](std::uint8_t p) { return p == 0; }))
             << "refresh " << r;
-        EXPECT_NE(vm[184 * 320 + 5], 0) << "row 184 is not cleared";
-        EXPECT_NE(vm[200 * 320 + 5], 0) << "the hidden rows are not cleared";
+        EXPECT_NE(vm[184 * Row + 5], 0) << "row 184 is not cleared";
+        EXPECT_NE(vm[200 * Row + 5], 0) << "the hidden rows are not cleared";
         checked.push_back(r);
       },
       [](const platform::Refresh& refresh, display::HeadlessDisplay& display) {
         // Dirty the rows right before the frame's key poll.
         if (refresh.number == 150 || refresh.number == 170) {
           auto& vm = display.videoMemory();
-          std::fill(vm.begin() + 184 * 320, vm.begin() + 201 * 320, std::uint8_t{0xAA});
+          std::fill(vm.begin() + 184 * Row, vm.begin() + 201 * Row, std::uint8_t{0xAA});
         }
       });
   EXPECT_EQ(checked, (std::vector<std::uint64_t>{150, 170}));
@@ -381,37 +426,22 @@ struct ProbedRun {
   std::vector<frame::StudyState> states;
 };
 
-std::uint32_t digestOf(const platform::Refresh& refresh) {
-  std::uint32_t hash = 2166136261U;
-  const auto add = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * 16777619U; };
-  add(refresh.mode);
-  for (const std::uint8_t byte : refresh.pixels) add(byte);
-  for (const std::uint8_t byte : refresh.palette) add(byte);
-  return hash;
-}
-
 ProbedRun run(const std::string& keys, std::uint64_t refreshes, bool probed) {
   display::HeadlessDisplay::Options options;
   options.keys = vga::parseKeyScript(keys);
   options.refreshLimit = refreshes;
   display::HeadlessDisplay display(std::move(options));
   ProbedRun out;
-  display.setRefreshListener(
-      [&out](const platform::Refresh& refresh) { out.digests.push_back(digestOf(refresh)); });
+  display.setRefreshListener([&out](const platform::Refresh& refresh) {
+    out.digests.push_back(vga::refreshDigest(refresh));
+  });
   frame::Intro intro(display);
   frame::StudyProbe probe;
-  if (probed) {
-    intro.setFrameListener([&](const frame::IntroState& s) {
-      probe.frameEnded(s, static_cast<std::uint32_t>(display.refreshCount()));
-      out.states.push_back(probe.state());
-    });
-  }
   try {
-    intro.startUp();
-    if (probed) probe.prime(*intro.state());
-    while (intro.runFrame()) {
-    }
-    intro.shutDown();
+    if (!probed) intro.run();
+    frame::runWithProbe(
+        intro, probe, [&display] { return display.refreshCount(); },
+        [&out](const frame::StudyState& state) { out.states.push_back(state); });
   } catch (const platform::ProgramExit&) {
   } catch (const display::RefreshLimitReached&) {
   }

@@ -24,7 +24,9 @@
 #include "resources/crc32.hpp"
 #include "resources/intro_pack.hpp"
 #include "resources/resource_block.hpp"
+#include "resources/screen_layout.hpp"
 #include "sample_packs.hpp"
+#include "vga/refresh_digest.hpp"
 
 namespace {
 
@@ -196,14 +198,7 @@ std::vector<std::uint64_t> refreshHashes(const resources::Content& content) {
   const testing_support::IntroRun run = testing_support::runIntro(
       keys, 10000, {},
       [&hashes](const platform::Refresh& refresh, auto&) {
-        std::uint64_t h = 14695981039346656037u;
-        auto add = [&h](std::span<const std::uint8_t> bytes) {
-          for (const std::uint8_t b : bytes) h = (h ^ b) * 1099511628211u;
-        };
-        add(std::span(&refresh.mode, 1));
-        add(refresh.pixels);
-        add(refresh.palette);
-        hashes.push_back(h);
+        hashes.push_back(vga::refreshDigest(refresh));
       },
       content);
   EXPECT_TRUE(run.ended);
@@ -814,8 +809,12 @@ TEST(SmallPack, PlaysItsOwnFontLinesAndLogoAndWrapsAfterItsLastEntry) {
         }
         if (!logoShown) {
           // The logo's rows below the panel, drawn once at start-up.
-          const std::uint8_t* row = display.videoMemory().data() + 120 * 320 + 35;
-          logoShown = std::equal(row, row + 250, logo.begin() + 80 * 250);
+          constexpr std::size_t LogoRow = 80;
+          const std::uint8_t* row =
+              display.videoMemory().data() +
+              resources::screenOffset(resources::LogoTop + LogoRow, resources::LogoLeft);
+          logoShown = std::equal(row, row + resources::LogoWidth,
+                                 logo.begin() + LogoRow * resources::LogoWidth);
         }
         EXPECT_EQ(s.font.metrics().count, 59);
       },

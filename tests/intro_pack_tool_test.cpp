@@ -33,8 +33,10 @@
 #include "packer.hpp"
 #include "resources/intro_pack.hpp"
 #include "resources/resource_block.hpp"
+#include "resources/screen_layout.hpp"
 #include "run_program.hpp"
 #include "scroll_source.hpp"
+#include "vga/refresh_digest.hpp"
 
 namespace {
 
@@ -46,8 +48,8 @@ const std::string Tool = INTRO_PACK_PATH;
 const std::string Examples = INTRO_EXAMPLES_DIR;
 const std::string Art = INTRO_ART_DIR;
 
-constexpr std::size_t LogoWidth = 250;
-constexpr std::size_t LogoHeight = 105;
+using resources::LogoHeight;
+using resources::LogoWidth;
 
 void writeFile(const fs::path& path, std::string_view contents) {
   std::ofstream(path, std::ios::binary) << contents;
@@ -193,13 +195,8 @@ std::vector<std::uint64_t> refreshHashes(const resources::Content* content,
   options.refreshLimit = refreshes;
   display::HeadlessDisplay display(std::move(options));
   std::vector<std::uint64_t> hashes;
-  display.setRefreshListener([&](const platform::Refresh& r) {
-    std::uint64_t h = 1469598103934665603ULL ^ r.mode;
-    auto mix = [&h](std::uint8_t b) { h = (h ^ b) * 1099511628211ULL; };
-    for (const std::uint8_t b : r.pixels) mix(b);
-    for (const std::uint8_t b : r.palette) mix(b);
-    hashes.push_back(h);
-  });
+  display.setRefreshListener(
+      [&](const platform::Refresh& r) { hashes.push_back(vga::refreshDigest(r)); });
   std::optional<frame::Intro> intro;
   if (content != nullptr) {
     intro.emplace(display, *content);

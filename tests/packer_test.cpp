@@ -28,6 +28,7 @@
 #include "picture/refresh_image.hpp"
 #include "png_reader.hpp"
 #include "resources/resource_block.hpp"
+#include "resources/screen_layout.hpp"
 #include "text_font_packer.hpp"
 
 namespace {
@@ -35,8 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t LogoWidth = 250;
-constexpr std::size_t LogoHeight = 105;
+using resources::LogoHeight;
+using resources::LogoWidth;
 
 const std::string RealFont = std::string(INTRO_ART_DIR) + "/font.txt";
 const std::string RealLogo = std::string(INTRO_ART_DIR) + "/logo.png";

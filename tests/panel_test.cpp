@@ -20,12 +20,13 @@
 #include "panel/message_panel.hpp"
 #include "resources/data/messages.hpp"
 #include "resources/data/transition_patterns.hpp"
+#include "resources/screen_layout.hpp"
 
 namespace {
 
 using resources::PanelBuffer;
 
-constexpr std::size_t Row = 320;
+constexpr std::size_t Row = platform::ScreenWidth;
 
 using testing_support::FixtureFont;
 
@@ -568,9 +569,10 @@ class PanelHarness {
   // One main-loop frame; true when it drew the panel (a drawn frame rewrites every byte of
   // rows 64 to 82, and neither text nor background is 0xEE).
   bool frame() {
-    std::fill_n(video_->begin() + 64 * Row, 19 * Row, std::uint8_t{0xEE});
+    std::fill_n(video_->begin() + resources::PanelTop * Row, resources::PanelRows * Row,
+                std::uint8_t{0xEE});
     panel_->messagePanelFrame();
-    return (*video_)[64 * Row] != 0xEE;
+    return (*video_)[resources::PanelTop * Row] != 0xEE;
   }
 
   // Runs to the end of the first drawn frame of transition t (counting from 0, t not yet

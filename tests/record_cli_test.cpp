@@ -27,8 +27,10 @@
 #include "picture/image_scale.hpp"
 #include "picture/refresh_image.hpp"
 #include "resources/intro_pack.hpp"
+#include "resources/screen_layout.hpp"
 #include "run_program.hpp"
 #include "sample_packs.hpp"
+#include "vga/refresh_clock.hpp"
 #include "video_output.hpp"
 
 namespace {
@@ -180,9 +182,10 @@ TEST_F(RecordCli, GifKeepsEverySecondRefreshAndTheTruePace) {
     }));
     EXPECT_EQ(size, (picture::ImageSize{320, 240}));
     EXPECT_EQ(pictures, refreshes == 1 ? 1 : refreshes / 2) << refreshes;
-    // 70 refreshes a second, in hundredths; a single refresh still gets the shortest delay.
+    // The refreshes' time in hundredths; a single refresh still gets the shortest delay.
+    constexpr double Rate = vga::RefreshesPerSecond;
     const int expected =
-        refreshes == 1 ? 2 : static_cast<int>(std::lround(refreshes * 100.0 / 70.0));
+        refreshes == 1 ? 2 : static_cast<int>(std::lround(refreshes * 100.0 / Rate));
     EXPECT_EQ(total, expected) << refreshes;
     EXPECT_FALSE(fs::exists(gif + ".part"));
   }
@@ -291,8 +294,9 @@ TEST_F(RecordCli, VideoHasEveryRefreshAt70FramesASecond) {
     EXPECT_FALSE(fs::exists(video + ".part"));
     const Probe p = probe(video, dir_);
     EXPECT_EQ(p.frames, 71U) << name;
-    EXPECT_EQ(p.rate, "70/1") << name;
-    EXPECT_NEAR(p.duration, 71.0 / 70.0, 1.0 / 70.0 + 1e-3) << name;
+    constexpr double Rate = vga::RefreshesPerSecond;
+    EXPECT_EQ(p.rate, std::to_string(vga::RefreshesPerSecond) + "/1") << name;
+    EXPECT_NEAR(p.duration, 71.0 / Rate, 1.0 / Rate + 1e-3) << name;
     EXPECT_EQ(p.width, 320U);
     EXPECT_EQ(p.height, 240U);
     fs::remove(video);
@@ -665,7 +669,8 @@ TEST_F(RecordPack, DumpDataWritesThePacksData) {
   EXPECT_EQ(files.at("messages.bin"), lines);
   // The font sheet has the pack's 59 glyphs: 6 rows of 11 cells of 15 x 19 pixels at 4 each.
   EXPECT_EQ(pngHeader(path("data/font.png")), (PngHeader{11 * 62 + 2, 6 * 78 + 2, 3}));
-  EXPECT_EQ(pngHeader(path("data/logo.png")), (PngHeader{250, 105, 3}));
+  EXPECT_EQ(pngHeader(path("data/logo.png")),
+            (PngHeader{resources::LogoWidth, resources::LogoHeight, 3}));
 }
 
 TEST_F(RecordPack, RefusesAPackItCannotPlayBeforeTheRunInOneLine) {

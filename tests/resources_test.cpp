@@ -12,19 +12,18 @@
 #include "resources/font.hpp"
 #include "resources/picture.hpp"
 #include "resources/resource_block.hpp"
+#include "resources/screen_layout.hpp"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::size_t Row = 320;
-constexpr std::size_t LogoTop = 40;
-constexpr std::size_t LogoLeft = 35;
-constexpr std::size_t LogoWidth = 250;
-constexpr std::size_t LogoHeight = 105;
+constexpr std::size_t Row = platform::ScreenWidth;
+using resources::LogoHeight;
+using resources::LogoWidth;
 
 std::size_t screenOffset(std::size_t logoRow, std::size_t logoColumn) {
-  return (LogoTop + logoRow) * Row + LogoLeft + logoColumn;
+  return resources::screenOffset(resources::LogoTop + logoRow, resources::LogoLeft + logoColumn);
 }
 
 Bytes builtinBlock() {
@@ -129,7 +128,7 @@ TEST(DrawLogo, RunReachingTheRowEndGoesOnAtColumn35OfTheNextRow) {
   const Decoded d = decode(blockWithPixelData(literals(248, 1) + run(7, 3)));
   EXPECT_EQ(d.screen[screenOffset(0, 248)], 7);
   EXPECT_EQ(d.screen[screenOffset(0, 249)], 7);
-  EXPECT_EQ(d.screen[screenOffset(0, 250)], 0);  // column 285 is not written
+  EXPECT_EQ(d.screen[screenOffset(0, LogoWidth)], 0);  // column 285 is not written
   EXPECT_EQ(d.screen[screenOffset(1, 0)], 7);
   EXPECT_EQ(d.screen[screenOffset(1, 1)], 7);
   EXPECT_EQ(d.screen[screenOffset(1, 2)], 0);
@@ -158,7 +157,7 @@ TEST(DrawLogo, StopsAfterRow105EvenInsideARun) {
   for (std::size_t i = 0; i < LogoWidth * (LogoHeight + 2) / 256 + 1; ++i)
     data = data + run(9, 255);
   const Decoded d = decode(blockWithPixelData(data));
-  EXPECT_EQ(d.screen[screenOffset(LogoHeight - 1, 249)], 9);
+  EXPECT_EQ(d.screen[screenOffset(LogoHeight - 1, LogoWidth - 1)], 9);
   for (std::size_t i = 145 * Row; i < d.screen.size(); ++i) {
     ASSERT_EQ(d.screen[i], 0) << "offset " << i;
   }
@@ -183,7 +182,7 @@ TEST(BuiltinLogo, FillsOnlyItsRectangleWithBackgroundAndRamp) {
   for (std::size_t y = 0; y < 200; ++y) {
     for (std::size_t x = 0; x < Row; ++x) {
       const std::uint8_t v = d.screen[y * Row + x];
-      const bool inside = y >= 40 && y <= 144 && x >= 35 && x <= 284;
+      const bool inside = resources::inLogoArea(y, x);
       if (!inside) {
         ASSERT_EQ(v, 0xAA) << "row " << y << ", column " << x;
         continue;
@@ -222,15 +221,15 @@ TEST(BuiltinLogo, PanelBackgroundSavesScreenRows64To101) {
   Decoded d;
   d.panelBackground.fill(0x55);
   resources::drawLogo(resources::builtinResourceBlock(), d.screen, d.panelBackground);
-  for (std::size_t r = 0; r < 38; ++r) {
+  for (std::size_t r = 0; r < resources::PanelSavedRows; ++r) {
     for (std::size_t x = 0; x < Row; ++x) {
-      ASSERT_EQ(d.panelBackground[r * Row + x], d.screen[(64 + r) * Row + x])
+      ASSERT_EQ(d.panelBackground[r * Row + x], d.screen[(resources::PanelTop + r) * Row + x])
           << "row " << r << ", column " << x;
     }
   }
   EXPECT_EQ(d.panelBackground[0], 0);  // the black margin is saved too
-  EXPECT_TRUE(std::all_of(d.panelBackground.begin() + 38 * Row, d.panelBackground.end(),
-                          [](std::uint8_t v) { return v == 0x55; }));
+  EXPECT_TRUE(std::all_of(d.panelBackground.begin() + resources::PanelSavedRows * Row,
+                          d.panelBackground.end(), [](std::uint8_t v) { return v == 0x55; }));
 }
 
 TEST(BuiltinLogo, ShownThroughTheFadeIn) {

@@ -11,6 +11,7 @@
 
 #include "fixture_font.hpp"
 #include "intro_run.hpp"
+#include "platform/platform.hpp"
 #include "resources/data/scroll_text.hpp"
 #include "resources/font.hpp"
 #include "scroller/depth_wave.hpp"
@@ -27,7 +28,7 @@ using scroller::VirtualScreen;
 
 constexpr std::size_t Width = 15;
 constexpr std::size_t Height = 19;
-constexpr std::size_t Row = 320;
+constexpr std::size_t Row = platform::ScreenWidth;
 
 // Glyphs of the fixture font. The rest are solid in their own index, so a pixel tells which
 // character drew it.
@@ -215,6 +216,7 @@ TEST_P(BlitterScale, StepsColumnsAndRowsByTheDepthWithTheVerticalFractionAhead) 
     rows.push_back((*screen)[y * Row + left] - 1);
   }
   EXPECT_EQ(rows, c.rows);
+  EXPECT_EQ(scroller::scaledRows(c.depth, Height), c.rows.size());
   const Box box = boundingBox(*screen);
   EXPECT_EQ(box.right - box.left + 1, static_cast<int>(c.columns.size()));
   EXPECT_EQ(box.bottom - box.top + 1, static_cast<int>(c.rows.size()));
@@ -450,6 +452,11 @@ TEST_P(Placement, LinePosition0IsCentredAboveTheMiddleAndCutAtTheBaseLine) {
   EXPECT_EQ(box.right, c.box.right);
   EXPECT_EQ(box.top, c.box.top);
   EXPECT_EQ(box.bottom, c.box.bottom);
+  // The rows the study panel's depth view is given for the glyph, before the base line cuts it.
+  const std::int32_t top = scroller::glyphTop(c.depth, Height);
+  EXPECT_EQ(top, c.box.top);
+  EXPECT_GE(top + static_cast<std::int32_t>(scroller::scaledRows(c.depth, Height)) - 1,
+            c.box.bottom);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, Placement,

@@ -19,6 +19,7 @@
 #include "display/headless/headless_display.hpp"
 #include "frame/intro.hpp"
 #include "resources/data/scroll_text.hpp"
+#include "resources/screen_layout.hpp"
 
 namespace {
 
@@ -36,10 +37,10 @@ std::optional<std::uint64_t> envNumber(const char* name, std::uint64_t fallback)
 
 // The regions the intro draws in; everything else stays as the mode switch left it.
 bool insideDrawnRegion(std::size_t offset) {
-  const std::size_t row = offset / 320;
-  const std::size_t column = offset % 320;
-  const bool logo = row >= 40 && row <= 144 && column >= 35 && column <= 284;
-  const bool panel = row >= 64 && row <= 82;
+  const std::size_t row = offset / platform::ScreenWidth;
+  const std::size_t column = offset % platform::ScreenWidth;
+  const bool logo = resources::inLogoArea(row, column);
+  const bool panel = resources::inPanelRows(row);
   const bool scroller = row >= 165 && row <= 202 && column >= 20 && column <= 299;
   return logo || panel || scroller;
 }

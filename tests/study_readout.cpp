@@ -8,6 +8,7 @@
 // last line {"exitCode":N,"digests":[...]}: each refresh's digest as the page's virtual clock
 // reports it (FNV-1a over the mode byte, the pixels and the palette). REFRESH may be empty.
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <set>
@@ -23,45 +24,57 @@
 #include "platform/refresh.hpp"
 #include "resources/content.hpp"
 #include "vga/key_script.hpp"
+#include "vga/refresh_digest.hpp"
 
 namespace {
 
+// The record through the table of its fields, as the page reads it.
 void print(const frame::StudyState& s) {
-  std::ostringstream out;
-  const auto list = [&out](const auto& values) {
-    out << '[';
-    for (std::size_t i = 0; i < values.size(); ++i) out << (i ? "," : "") << int{values[i]};
-    out << ']';
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&s);
+  const auto value = [bytes](const frame::StudyField& field, std::size_t i) -> long {
+    const unsigned char* at = bytes + field.offset;
+    switch (field.kind) {
+      case frame::StudyFieldKind::U16: {
+        std::uint16_t v;
+        std::memcpy(&v, at + 2 * i, 2);
+        return v;
+      }
+      case frame::StudyFieldKind::I16: {
+        std::int16_t v;
+        std::memcpy(&v, at + 2 * i, 2);
+        return v;
+      }
+      case frame::StudyFieldKind::U32: {
+        std::uint32_t v;
+        std::memcpy(&v, at + 4 * i, 4);
+        return v;
+      }
+      default:
+        return at[i];
+    }
   };
-  out << "{\"refresh\":" << s.refresh << ",\"palette\":";
-  list(s.palette);
-  out << ",\"depths\":";
-  list(s.depths);
-  out << ",\"originX\":" << s.originX << ",\"holdTimer\":" << s.holdTimer
-      << ",\"startIndex\":" << s.startIndex << ",\"speed\":" << int{s.speed}
-      << ",\"leftCharacter\":" << int{s.leftCharacter} << ",\"detailLevel\":" << int{s.detailLevel}
-      << ",\"swingTowardsPlain\":" << int{s.swingTowardsPlain}
-      << ",\"swingTimer\":" << int{s.swingTimer}
-      << ",\"transitionCounter\":" << int{s.transitionCounter}
-      << ",\"patternIndex\":" << int{s.patternIndex} << ",\"patternSteps\":" << int{s.patternSteps}
-      << ",\"patternSwitch\":" << int{s.patternSwitch} << ",\"shownEntry\":" << int{s.shownEntry}
-      << ",\"nextEntry\":" << int{s.nextEntry} << ",\"text\":\"";
-  for (const char c : s.text) {
-    if (c == 0) break;
-    if (c == '"' || c == '\\') out << '\\';
-    out << c;
+  std::ostringstream out;
+  out << '{';
+  for (const frame::StudyField& field : frame::StudyFields) {
+    out << (&field == frame::StudyFields.data() ? "" : ",") << '"' << field.name << "\":";
+    if (field.kind == frame::StudyFieldKind::Text) {
+      out << '"';
+      for (std::size_t i = 0; i < field.count && bytes[field.offset + i] != 0; ++i) {
+        const char c = static_cast<char>(bytes[field.offset + i]);
+        if (c == '"' || c == '\\') out << '\\';
+        out << c;
+      }
+      out << '"';
+    } else if (field.count == 1) {
+      out << value(field, 0);
+    } else {
+      out << '[';
+      for (std::size_t i = 0; i < field.count; ++i) out << (i ? "," : "") << value(field, i);
+      out << ']';
+    }
   }
-  out << "\"}";
+  out << '}';
   std::cout << out.str() << '\n';
-}
-
-std::uint32_t digest(const platform::Refresh& refresh) {
-  std::uint32_t hash = 2166136261U;
-  const auto add = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * 16777619U; };
-  add(refresh.mode);
-  for (const std::uint8_t byte : refresh.pixels) add(byte);
-  for (const std::uint8_t byte : refresh.palette) add(byte);
-  return hash;
 }
 
 }  // namespace
@@ -101,22 +114,17 @@ int main(int argc, char** argv) {
   std::vector<std::uint32_t> seen;
   if (digests) {
     display.setRefreshListener(
-        [&seen](const platform::Refresh& refresh) { seen.push_back(digest(refresh)); });
+        [&seen](const platform::Refresh& refresh) { seen.push_back(vga::refreshDigest(refresh)); });
   }
   frame::Intro intro(display, pack ? *pack : resources::builtinContent());
   frame::StudyProbe probe;
-  intro.setFrameListener([&](const frame::IntroState& s) {
-    const auto refresh = static_cast<std::uint32_t>(display.refreshCount());
-    probe.frameEnded(s, refresh);
-    if (wanted.contains(refresh)) print(probe.state());
-  });
   int exitCode = -1;
   try {
-    intro.startUp();
-    probe.prime(*intro.state());
-    while (intro.runFrame()) {
-    }
-    intro.shutDown();
+    frame::runWithProbe(
+        intro, probe, [&display] { return display.refreshCount(); },
+        [&wanted](const frame::StudyState& state) {
+          if (wanted.contains(state.refresh)) print(state);
+        });
   } catch (const platform::ProgramExit& exit) {
     exitCode = exit.code;
   } catch (const display::RefreshLimitReached&) {

@@ -12,8 +12,10 @@
 
 #include "frame/intro.hpp"
 #include "text_font_packer.hpp"
+#include "vga/kept_refresh.hpp"
 #include "vga/key_script.hpp"
 #include "vga/refresh_clock.hpp"
+#include "vga/refresh_digest.hpp"
 #include "vga/text_font.hpp"
 #include "vga/text_screen.hpp"
 #include "vga/vga_display.hpp"
@@ -44,6 +46,42 @@ class TestDisplay final : public vga::VgaDisplay {
   }
   void consoleWritten(std::string_view text) override { console += text; }
 };
+
+// ---- A refresh kept, and its digest ----
+
+TEST(KeptRefresh, StaysAsShownWhenTheDisplaysMemoryMovesOn) {
+  std::vector<std::uint8_t> pixels = {1, 2, 3};
+  platform::Palette palette{};
+  palette[5] = 7;
+  vga::KeptRefresh kept;
+  EXPECT_TRUE(kept.empty());
+  kept.keep({42, platform::GraphicsMode, pixels, palette});
+  pixels[0] = 9;
+  palette[5] = 8;
+  const platform::Refresh view = kept.view();
+  EXPECT_EQ(view.number, 42U);
+  EXPECT_EQ(view.mode, platform::GraphicsMode);
+  EXPECT_EQ(std::vector<std::uint8_t>(view.pixels.begin(), view.pixels.end()),
+            (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(view.palette[5], 7);
+}
+
+// The page's tests compare digests with those of raw records, digested as bytes.
+TEST(RefreshDigest, IsFnv1aOfTheRawRecordsBytes) {
+  const std::string_view a = "a";
+  EXPECT_EQ(vga::digestBytes(vga::DigestBasis,
+                             {reinterpret_cast<const std::uint8_t*>(a.data()), a.size()}),
+            0xE40C292CU);
+  std::vector<std::uint8_t> pixels(vga::TextCellBytes);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
+  platform::Palette palette{};
+  palette[767] = 63;
+  std::vector<std::uint8_t> record = {platform::TextMode};
+  record.insert(record.end(), pixels.begin(), pixels.end());
+  record.insert(record.end(), palette.begin(), palette.end());
+  EXPECT_EQ(vga::refreshDigest({1, platform::TextMode, pixels, palette}),
+            vga::digestBytes(vga::DigestBasis, record));
+}
 
 // ---- Refresh rules ----
 

@@ -6,18 +6,23 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "display/web/web_display.hpp"
 #include "display/web/web_page.hpp"
 #include "frame/intro.hpp"
+#include "frame/keys.hpp"
 #include "frame/study_probe.hpp"
 #include "resources/intro_pack.hpp"
+#include "scroller/glyph_blitter.hpp"
+#include "scroller/scroller_frame.hpp"
 #include "vga/key_script.hpp"
 
 extern "C" {
@@ -37,6 +42,88 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t intro_pack_limit() {
   return static_cast<std::uint32_t>(resources::MaxPackBytes);
 }
 }
+
+namespace {
+
+std::string jsonString(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      constexpr std::string_view Hex = "0123456789abcdef";
+      out += "\\u00";
+      out += Hex[static_cast<unsigned char>(c) >> 4];
+      out += Hex[static_cast<unsigned char>(c) & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// {"size":888,"fields":[{"name":"refresh","offset":0,"kind":"u32","count":1},...]}
+std::string studyFieldsJson() {
+  constexpr std::array<std::string_view, 5> Kinds = {"u8", "u16", "i16", "u32", "text"};
+  std::string out = "{\"size\":" + std::to_string(sizeof(frame::StudyState)) + ",\"fields\":[";
+  for (const frame::StudyField& field : frame::StudyFields) {
+    if (&field != frame::StudyFields.data()) out += ',';
+    out += "{\"name\":" + jsonString(field.name) + ",\"offset\":" + std::to_string(field.offset) +
+           ",\"kind\":\"" + std::string(Kinds[static_cast<std::size_t>(field.kind)]) +
+           "\",\"count\":" + std::to_string(field.count) + "}";
+  }
+  return out + "]}";
+}
+
+// [{"codes":[43,45],"keys":"`+` / `-`","effect":"scroll speed up / down ...","window":false},...]
+// in the README's words; "any other key" has no codes.
+std::string keysJson() {
+  std::string out = "[";
+  for (const frame::KeyRow& key : frame::Keys) {
+    if (&key != frame::Keys.data()) out += ',';
+    out += "{\"codes\":[";
+    for (std::size_t i = 0; i < key.codes.size(); ++i) {
+      out += (i ? "," : "") + std::to_string(static_cast<unsigned char>(key.codes[i]));
+    }
+    out += "],\"keys\":" + jsonString(key.readmeKeys) +
+           ",\"effect\":" + jsonString(key.readmeEffect) +
+           ",\"window\":" + (key.windowKey() ? "true" : "false") + "}";
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+// What the page reads rather than repeats: the study record's fields, the table of keys, and
+// where the scroller draws a glyph, for the study panel's depth view.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* intro_study_fields() {
+  static const std::string json = studyFieldsJson();
+  return json.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* intro_key_table() {
+  static const std::string json = keysJson();
+  return json.c_str();
+}
+
+// The first and the last row of the composition that a glyph `height` rows tall covers at
+// `depth` (the study record's depths and glyphHeight), before the base line cuts it.
+EMSCRIPTEN_KEEPALIVE int intro_glyph_top(int depth, int height) {
+  if (depth <= 0 || depth > 0xFFFF || height < 0 || height > 0xFF) return 0;
+  return scroller::glyphTop(static_cast<std::uint16_t>(depth), static_cast<std::uint8_t>(height));
+}
+
+EMSCRIPTEN_KEEPALIVE int intro_glyph_bottom(int depth, int height) {
+  if (depth <= 0 || depth > 0xFFFF || height < 0 || height > 0xFF) return 0;
+  const auto z = static_cast<std::uint16_t>(depth);
+  const auto h = static_cast<std::uint8_t>(height);
+  return scroller::glyphTop(z, h) + static_cast<int>(scroller::scaledRows(z, h)) - 1;
+}
+
+}  // extern "C"
 
 namespace {
 
@@ -87,15 +174,9 @@ RunEnd runOnce(display::WebDisplay& display, frame::StudyProbe& probe,
                const resources::Content& content) {
   try {
     frame::Intro intro(display, content);
-    intro.setFrameListener([&display, &probe](const frame::IntroState& s) {
-      probe.frameEnded(s, static_cast<std::uint32_t>(display.refreshCount()));
-      intro_page_study(&probe.state());
-    });
-    intro.startUp();
-    probe.prime(*intro.state());
-    while (intro.runFrame()) {
-    }
-    intro.shutDown();
+    frame::runWithProbe(
+        intro, probe, [&display] { return display.refreshCount(); },
+        [](const frame::StudyState& state) { intro_page_study(&state); });
   } catch (const platform::ProgramExit& exit) {
     return {exit.code};
   } catch (const display::ReplayWanted&) {

@@ -85,29 +85,32 @@ bool Intro::runFrame() {
 bool Intro::actOnKey(std::uint8_t code) {
   IntroState& s = *state_;
   scroller::ScrollState& scroll = s.scroller.scrollState;
-  if (keyEndsRun(code)) return false;
-  switch (code) {
-    case ' ':
+  const std::optional<IntroKey> key = introKey(code);
+  if (!key) return false;
+  switch (key->effect) {
+    case KeyEffect::Hurry:
       s.scroller.advanceStartIndex();
       break;
-    case '\r':
+    case KeyEffect::NextMessage:
       s.panel.HoldTimer = 5;
       break;
-    case '+':
-      ++scroll.speed;
-      if (scroll.speed >= s.font.metrics().width) --scroll.speed;
-      break;
-    case '-':
-      if (scroll.speed > 0) --scroll.speed;
-      break;
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-      s.DetailLevel = static_cast<std::uint8_t>(code - '1');
-      if (code == '1') {
-        std::fill_n(platform_.videoMemory().begin() + 185 * 320, 15 * 320, std::uint8_t{0});
+    case KeyEffect::ScrollSpeed:
+      if (key->place == 0) {
+        ++scroll.speed;
+        if (scroll.speed >= s.font.metrics().width) --scroll.speed;
+      } else if (scroll.speed > 0) {
+        --scroll.speed;
       }
+      break;
+    case KeyEffect::DetailLevel:
+      s.DetailLevel = static_cast<std::uint8_t>(key->place);
+      if (key->place == 0) {
+        // The reflection's rows and those below, which the level no longer draws.
+        constexpr std::size_t Row = platform::ScreenWidth;
+        std::fill_n(platform_.videoMemory().begin() + 185 * Row, 15 * Row, std::uint8_t{0});
+      }
+      break;
+    default:  // the run's end and the window's keys, which never reach here
       break;
   }
   return true;

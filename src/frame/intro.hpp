@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "frame/keys.hpp"
 #include "palette/colour_swing.hpp"
 #include "palette/fader.hpp"
 #include "panel/message_panel.hpp"
@@ -40,23 +41,6 @@ struct IntroState {
   std::uint8_t DetailLevel = 3;
   std::uint8_t fadeFrameCounter = 0;
 };
-
-// Space, Enter, + and -, and 1 to 4 act on the intro; any other key fades it out and ends it.
-constexpr bool keyEndsRun(std::uint8_t code) {
-  switch (code) {
-    case ' ':
-    case '\r':
-    case '+':
-    case '-':
-    case '1':
-    case '2':
-    case '3':
-    case '4':
-      return false;
-    default:
-      return true;
-  }
-}
 
 enum class Phase : std::uint8_t { Help, TextFadeOut, SetUp, FadeIn, Running, FadeOut, Exit };
 

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int RefusedExit = 2;
-
 // A closed standard descriptor would be taken by the next file opened, such as the X
 // connection, and the key help would then be written into it.
 void openClosedStandardDescriptors() {
@@ -51,35 +49,24 @@ int main(int argc, char** argv) {
   // this signal.
   std::signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  display::WindowOptions options;
-  try {
-    options = display::parseCommandLine(args, [](const char* name) { return std::getenv(name); });
-  } catch (const display::CommandLineError& error) {
-    std::fprintf(stderr, "intro: %s; try intro --help\n", error.what());
-    return RefusedExit;
-  }
-  if (options.help) return printAndExit(display::usage());
-  if (options.version) {
-    return printAndExit("intro " + std::string(intro_version::Version) + "\n");
-  }
-  openClosedStandardDescriptors();
-  // Set but empty means no choice, not SDL's offscreen driver with nothing to see.
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (driver != nullptr && *driver == '\0') ::unsetenv("SDL_VIDEODRIVER");
-
-  // Read and checked before any window opens; the intro reads it until the program ends.
+  // The read pack outlives the intro, which reads it until the program ends.
   std::optional<resources::Content> pack;
-  if (options.pack) {
-    try {
-      pack = display::loadPackFile(*options.pack);
-    } catch (const display::PackFileError& error) {
-      std::fprintf(stderr, "intro: %s\n", display::printable(error.what()).c_str());
-      return RefusedExit;
-    }
-  }
-  const resources::Content& content = pack ? *pack : resources::builtinContent();
-
   try {
+    const display::WindowOptions options =
+        display::parseCommandLine(args, [](const char* name) { return std::getenv(name); });
+    if (options.help) return printAndExit(display::usage());
+    if (options.version) {
+      return printAndExit("intro " + std::string(intro_version::Version) + "\n");
+    }
+    openClosedStandardDescriptors();
+    // Set but empty means no choice, not SDL's offscreen driver with nothing to see.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && *driver == '\0') ::unsetenv("SDL_VIDEODRIVER");
+
+    // Read and checked before any window opens.
+    if (options.pack) pack = display::loadPackFile(*options.pack);
+    const resources::Content& content = pack ? *pack : resources::builtinContent();
+
     // Only a pack's title goes before the window's name; without one the title is as it was.
     const std::unique_ptr<display::WindowDisplay> display = display::WindowDisplay::open(
         {options.look, options.fullScreen, pack ? pack->title : std::string()});
@@ -88,7 +75,9 @@ int main(int argc, char** argv) {
   } catch (const platform::ProgramExit& exit) {
     return exit.code;
   } catch (const display::DisplayError& error) {
-    std::fprintf(stderr, "%s\n", error.what());
-    return 1;
+    std::string line = "intro: " + display::printable(error.what());
+    if (!error.advice().empty()) line += "; " + error.advice();
+    std::fprintf(stderr, "%s\n", line.c_str());
+    return error.exitCode();
   }
 }

@@ -70,4 +70,18 @@ void StudyProbe::frameEnded(const IntroState& s, std::uint32_t refresh) {
   }
 }
 
+void runWithProbe(Intro& intro, StudyProbe& probe,
+                  const std::function<std::uint64_t()>& refreshCount,
+                  const std::function<void(const StudyState&)>& studied) {
+  intro.setFrameListener([&](const IntroState& s) {
+    probe.frameEnded(s, static_cast<std::uint32_t>(refreshCount()));
+    studied(probe.state());
+  });
+  intro.startUp();
+  probe.prime(*intro.state());
+  while (intro.runFrame()) {
+  }
+  intro.shutDown();
+}
+
 }  // namespace frame

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "frame/intro.hpp"
 
@@ -16,7 +18,7 @@ inline constexpr std::size_t LineSlots = 24;
 inline constexpr std::uint8_t NoEntry = 0xFF;
 
 // Plain bytes at fixed places, so that the page reads it straight from the program's memory
-// (web/shell.html names the same offsets).
+// through StudyFields below.
 struct StudyState {
   std::uint32_t refresh = 0;  // the refresh the frame showed, 0 before the first frame
   std::array<std::uint8_t, 768> palette{};        // 6-bit DAC values, as uploaded
@@ -40,14 +42,68 @@ struct StudyState {
   std::array<char, 48> text{};  // the shown entry's characters, 0-terminated
 };
 
-static_assert(offsetof(StudyState, palette) == 4);
-static_assert(offsetof(StudyState, depths) == 772);
-static_assert(offsetof(StudyState, originX) == 820);
-static_assert(offsetof(StudyState, holdTimer) == 822);
-static_assert(offsetof(StudyState, startIndex) == 824);
-static_assert(offsetof(StudyState, speed) == 826);
-static_assert(offsetof(StudyState, text) == 839);
-static_assert(sizeof(StudyState) == 888);
+enum class StudyFieldKind : std::uint8_t { U8, U16, I16, U32, Text };
+
+// A field of StudyState as a reader of its bytes sees it: `count` values of `kind` from
+// `offset`; Text is `count` characters, 0-terminated.
+struct StudyField {
+  std::string_view name;
+  std::size_t offset;
+  StudyFieldKind kind;
+  std::size_t count;
+};
+
+// The record's fields in order: study_readout prints the record through them, and the page is
+// given them (web/web_main.cpp, intro_study_fields), so neither keeps offsets of its own.
+inline constexpr std::array<StudyField, 20> StudyFields = {{
+    {"refresh", offsetof(StudyState, refresh), StudyFieldKind::U32, 1},
+    {"palette", offsetof(StudyState, palette), StudyFieldKind::U8, 768},
+    {"depths", offsetof(StudyState, depths), StudyFieldKind::U16, LineSlots},
+    {"originX", offsetof(StudyState, originX), StudyFieldKind::I16, 1},
+    {"holdTimer", offsetof(StudyState, holdTimer), StudyFieldKind::U16, 1},
+    {"startIndex", offsetof(StudyState, startIndex), StudyFieldKind::U16, 1},
+    {"speed", offsetof(StudyState, speed), StudyFieldKind::U8, 1},
+    {"leftCharacter", offsetof(StudyState, leftCharacter), StudyFieldKind::U8, 1},
+    {"detailLevel", offsetof(StudyState, detailLevel), StudyFieldKind::U8, 1},
+    {"swingTowardsPlain", offsetof(StudyState, swingTowardsPlain), StudyFieldKind::U8, 1},
+    {"swingTimer", offsetof(StudyState, swingTimer), StudyFieldKind::U8, 1},
+    {"transitionCounter", offsetof(StudyState, transitionCounter), StudyFieldKind::U8, 1},
+    {"patternIndex", offsetof(StudyState, patternIndex), StudyFieldKind::U8, 1},
+    {"patternSteps", offsetof(StudyState, patternSteps), StudyFieldKind::U8, 1},
+    {"patternSwitch", offsetof(StudyState, patternSwitch), StudyFieldKind::U8, 1},
+    {"shownEntry", offsetof(StudyState, shownEntry), StudyFieldKind::U8, 1},
+    {"nextEntry", offsetof(StudyState, nextEntry), StudyFieldKind::U8, 1},
+    {"glyphWidth", offsetof(StudyState, glyphWidth), StudyFieldKind::U8, 1},
+    {"glyphHeight", offsetof(StudyState, glyphHeight), StudyFieldKind::U8, 1},
+    {"text", offsetof(StudyState, text), StudyFieldKind::Text, 48},
+}};
+
+constexpr std::size_t studyFieldBytes(const StudyField& field) {
+  switch (field.kind) {
+    case StudyFieldKind::U16:
+    case StudyFieldKind::I16:
+      return 2 * field.count;
+    case StudyFieldKind::U32:
+      return 4 * field.count;
+    default:
+      return field.count;
+  }
+}
+
+// The fields follow one another and fill the record, up to its alignment.
+constexpr bool studyFieldsCoverTheRecord() {
+  std::size_t end = 0;
+  for (const StudyField& field : StudyFields) {
+    if (field.offset != end) return false;
+    end += studyFieldBytes(field);
+  }
+  return end <= sizeof(StudyState) && sizeof(StudyState) - end < alignof(StudyState);
+}
+static_assert(studyFieldsCoverTheRecord());
+// The places the page's script reads until it takes StudyFields.
+static_assert(offsetof(StudyState, palette) == 4 && offsetof(StudyState, depths) == 772 &&
+              offsetof(StudyState, originX) == 820 && offsetof(StudyState, text) == 839 &&
+              sizeof(StudyState) == 888);
 
 class StudyProbe {
  public:
@@ -70,5 +126,14 @@ class StudyProbe {
   std::uint8_t primedEntry_ = 0;
   bool switched_ = false;
 };
+
+// Runs the whole intro with `probe` reading it: start-up, the probe primed on the state that
+// start-up leaves, the main-loop frames, each followed by `studied` with the probe's state,
+// and the shut-down. `refreshCount` tells the refreshes the display has shown. The intro's
+// frame listener is the probe's from then on. Ends as Intro::run does, with ProgramExit, or
+// with whatever the display throws to stop the run.
+[[noreturn]] void runWithProbe(Intro& intro, StudyProbe& probe,
+                               const std::function<std::uint64_t()>& refreshCount,
+                               const std::function<void(const StudyState&)>& studied);
 
 }  // namespace frame

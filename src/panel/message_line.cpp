@@ -9,7 +9,7 @@ void drawGlyph(const resources::Font& font, std::uint8_t index, resources::Panel
   // Lines are not clipped: a cell that would run past the buffer or read past the font block
   // is not drawn at all, rather than written out of bounds.
   const std::size_t lastByte =
-      static_cast<std::size_t>(destination) + (m.height - 1u) * 320u + m.width;
+      static_cast<std::size_t>(destination) + (m.height - 1u) * resources::PanelRowBytes + m.width;
   const std::size_t glyphEnd =
       resources::GlyphsOffset + (static_cast<std::size_t>(index) + 1u) * m.size;
   if (lastByte > buffer.size() || glyphEnd > font.block().size()) return;
@@ -23,7 +23,7 @@ void drawGlyph(const resources::Font& font, std::uint8_t index, resources::Panel
       const std::uint8_t p = *source++;
       rowStart[column] = p != 0 ? static_cast<std::uint8_t>(p + offset) : rowStart[column];
     }
-    rowStart += 320;
+    rowStart += resources::PanelRowBytes;
   }
 }
 

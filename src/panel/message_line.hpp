@@ -8,9 +8,9 @@
 
 namespace panel {
 
-// Draws glyph `index` unscaled with its top-left pixel at `destination` of a 320-byte-row
-// buffer; pixels of 0 leave the buffer unchanged. A cell that would leave the buffer, or a
-// glyph past the end of the font block, draws nothing.
+// Draws glyph `index` unscaled with its top-left pixel at `destination` of a panel buffer; pixels
+// of 0 leave the buffer unchanged. A cell that would leave the buffer, or a glyph past the end of
+// the font block, draws nothing.
 void drawGlyph(const resources::Font& font, std::uint8_t index, resources::PanelBuffer& buffer,
                std::uint16_t destination);
 

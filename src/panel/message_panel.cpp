@@ -35,7 +35,7 @@ namespace {
 // mispredict on the irregular mix of pixels and holes.
 void overlayRow(const std::uint8_t* text, std::uint8_t* compose) {
   constexpr std::size_t Vector = 16;
-  for (std::size_t x = 0; x < 320; x += Vector) {
+  for (std::size_t x = 0; x < resources::PanelRowBytes; x += Vector) {
     std::array<std::uint8_t, Vector> t;
     std::array<std::uint8_t, Vector> c;
     std::memcpy(t.data(), text + x, Vector);
@@ -52,7 +52,8 @@ void MessagePanel::drawRow(const std::uint8_t* entries) {
   for (std::size_t d = 1; d <= PanelRows; ++d) {
     const std::uint8_t v = entries[d - 1];
     if (v == 0) continue;
-    overlayRow(panelText_.data() + v * 320u, panelCompose_.data() + (d - 1) * 320u);
+    overlayRow(panelText_.data() + v * resources::PanelRowBytes,
+               panelCompose_.data() + (d - 1) * resources::PanelRowBytes);
   }
   std::copy_n(panelCompose_.begin(), PanelComposeBytes, videoMemory_.begin() + PanelScreenOffset);
 }

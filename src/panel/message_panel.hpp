@@ -9,14 +9,14 @@
 #include "resources/data/transition_patterns.hpp"
 #include "resources/font.hpp"
 #include "resources/picture.hpp"
+#include "resources/screen_layout.hpp"
 
 namespace panel {
 
-// Screen rows 64 to 82.
-inline constexpr std::size_t PanelRows = 19;
-inline constexpr std::size_t PanelScreenOffset = 64 * 320;
-inline constexpr std::size_t PanelComposeBytes = PanelRows * 320;
-inline constexpr std::size_t PanelTextBytes = 20 * 320;
+using resources::PanelRows;
+inline constexpr std::size_t PanelScreenOffset = resources::screenOffset(resources::PanelTop, 0);
+inline constexpr std::size_t PanelComposeBytes = PanelRows * resources::PanelRowBytes;
+inline constexpr std::size_t PanelTextBytes = 20 * resources::PanelRowBytes;
 inline constexpr std::uint16_t HoldFrames = 128;
 
 class MessagePanel {

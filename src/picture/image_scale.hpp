@@ -22,6 +22,9 @@ ImageSize displaySize(ImageSize source, std::size_t scale, Aspect aspect);
 // The picture that a scaled output shows either mode in, as both filled the same screen: the
 // 256-colour mode's display size.
 ImageSize screenSize(std::size_t scale, Aspect aspect);
+// The scale of a picture of the screen that names none: the recorder's GIF and video, and every
+// screenshot in the crt look (1280 x 960 at 4:3).
+inline constexpr std::size_t ScreenPictureScale = 4;
 
 // Sharp-pixel stretch to `size`: every pixel first grows by the largest whole factor that fits
 // in each direction (nearest neighbour), then a bilinear stretch covers the rest, so only the

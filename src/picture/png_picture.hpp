@@ -33,6 +33,10 @@ struct PngLook {
   Look look = Look::Sharp;  // with `scaled` only
 };
 
+// A screenshot in the crt look, of either mode: intro-record --look crt --screenshot, the
+// window's Print Screen and the page's screenshot draw the same picture.
+inline constexpr PngLook CrtScreenshotLook{true, ScreenPictureScale, Aspect::FourThree, Look::Crt};
+
 // 8-bit indexed; palette holds 256 entries of 8-bit (red, green, blue).
 std::vector<std::uint8_t> encodeIndexedPng(std::size_t width, std::size_t height,
                                            std::span<const std::uint8_t> pixels,

@@ -12,6 +12,7 @@
 #include "resources/crc32.hpp"
 #include "resources/font_rules.hpp"
 #include "resources/resource_block.hpp"
+#include "resources/screen_layout.hpp"
 
 namespace resources {
 namespace {
@@ -35,15 +36,11 @@ constexpr std::size_t MaxScrollTextBytes = 65535;
 constexpr std::size_t MaxLines = 255;
 constexpr std::size_t MaxEntries = 255;
 constexpr std::uint8_t ColourCodeByte = 1;
-constexpr std::size_t PanelWidth = 320;
 
 constexpr std::size_t FontHeaderBytes = 9;
 constexpr std::string_view FontSignature = "VGACHR";
 constexpr std::string_view PictureSignature = "KOB";
 constexpr std::uint8_t Escape = 0xFE;
-constexpr std::size_t LogoWidth = 250;
-constexpr std::size_t LogoHeight = 105;
-constexpr std::size_t LogoPixels = LogoWidth * LogoHeight;
 constexpr std::size_t PaletteOffset = PicturePaletteOffset - PictureOffset;      // 8
 constexpr std::size_t PixelDataOffset = PicturePixelDataOffset - PictureOffset;  // 776
 
@@ -486,7 +483,8 @@ Check checkPicture(std::span<const std::uint8_t> picture) {
   if (width != LogoWidth || height != LogoHeight) {
     return Found{Logo, width != LogoWidth ? 4u : 6u,
                  "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-                     " pixels; a logo is 250 x 105"};
+                     " pixels; a logo is " + std::to_string(LogoWidth) + " x " +
+                     std::to_string(LogoHeight)};
   }
   const std::span<const std::uint8_t> palette = picture.subspan(PaletteOffset, 768);
   for (std::size_t i = 0; i < palette.size(); ++i) {

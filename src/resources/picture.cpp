@@ -2,17 +2,19 @@
 
 #include <algorithm>
 
+#include "resources/screen_layout.hpp"
+
 namespace resources {
 namespace {
 
 // The decoder's own constants; it never reads the picture header.
-constexpr std::uint16_t LogoStart = 40 * 320 + 35;
-constexpr std::uint16_t LogoWidth = 250;
-constexpr std::uint16_t LogoRows = 105;
+constexpr auto LogoStart = static_cast<std::uint16_t>(screenOffset(LogoTop, LogoLeft));
+constexpr auto LogoRowPixels = static_cast<std::uint16_t>(LogoWidth);
+constexpr auto LogoRows = static_cast<std::uint16_t>(LogoHeight);
 constexpr std::uint8_t Escape = 0xFE;
-constexpr std::size_t RowBytes = 320;
-constexpr std::size_t PanelSaveOffset = 64 * RowBytes;
-constexpr std::size_t PanelSaveBytes = 38 * RowBytes;
+constexpr std::size_t RowBytes = platform::ScreenWidth;
+constexpr std::size_t PanelSaveOffset = screenOffset(PanelTop, 0);
+constexpr std::size_t PanelSaveBytes = PanelSavedRows * RowBytes;
 
 class LogoWriter {
  public:
@@ -24,7 +26,7 @@ class LogoWriter {
     if (--pixelsLeft_ != 0) return true;
     rowStart_ = static_cast<std::uint16_t>(rowStart_ + RowBytes);
     destination_ = rowStart_;
-    pixelsLeft_ = LogoWidth;
+    pixelsLeft_ = LogoRowPixels;
     return --rowsLeft_ != 0;
   }
 
@@ -32,7 +34,7 @@ class LogoWriter {
   platform::VideoMemory& videoMemory_;
   std::uint16_t destination_ = LogoStart;
   std::uint16_t rowStart_ = LogoStart;
-  std::uint16_t pixelsLeft_ = LogoWidth;
+  std::uint16_t pixelsLeft_ = LogoRowPixels;
   std::uint16_t rowsLeft_ = LogoRows;
 };
 

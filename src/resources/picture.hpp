@@ -9,15 +9,16 @@
 
 namespace resources {
 
-inline constexpr std::size_t PanelBufferBytes = 19200;
-// `PanelBackground`, `PanelText` and `PanelCompose`: 320 bytes a row.
+// `PanelBackground`, `PanelText` and `PanelCompose`: a screen row's bytes a row, 60 rows.
+inline constexpr std::size_t PanelRowBytes = platform::ScreenWidth;
+inline constexpr std::size_t PanelBufferBytes = 60 * PanelRowBytes;
 using PanelBuffer = std::array<std::uint8_t, PanelBufferBytes>;
 
 // Copies the picture's 768 palette bytes into basePalette.
 void loadPicturePalette(std::span<const std::uint8_t> block, platform::Palette& basePalette);
 
-// Decodes the logo into rows 40 to 144, columns 35 to 284, then saves screen rows 64 to 101
-// into the first 12,160 bytes of panelBackground.
+// Decodes the logo into its area of the screen, then saves the rows under the panel into the
+// start of panelBackground (resources/screen_layout.hpp).
 void drawLogo(std::span<const std::uint8_t> block, platform::VideoMemory& videoMemory,
               PanelBuffer& panelBackground);
 

@@ -9,12 +9,14 @@
 #include <cstring>
 #include <span>
 
+#include "platform/platform.hpp"
+
 namespace scroller {
 namespace {
 
+constexpr auto RowBytes = static_cast<std::uint16_t>(platform::ScreenWidth);
 // Offset of row 68, column 0: a glyph stops once its next row would start beyond it.
-constexpr std::uint16_t BottomLimit = 21760;
-constexpr std::uint16_t RowBytes = 320;
+constexpr std::uint16_t BottomLimit = 68 * RowBytes;
 
 // A row of up to this many pixels, as the wave's depths give (12 to 16 with the built-in
 // font), is drawn as one vector.
@@ -180,6 +182,21 @@ void blit(const resources::Font& font, std::uint8_t glyph, VirtualScreen& virtua
 }
 
 }  // namespace
+
+std::size_t scaledRows(std::uint16_t depth, std::uint8_t height) {
+  // As blitStepwise steps: a row, then the fraction that moves on in the source. No glyph the
+  // composition can hold is taller than MaxScaledRows.
+  std::size_t rows = 1;
+  std::uint8_t rowsConsumed = 0;
+  auto verticalFraction = static_cast<std::uint8_t>(2u * depth);
+  for (; rows < MaxScaledRows; ++rows) {
+    const unsigned sum = verticalFraction + unsigned{depth};
+    verticalFraction = static_cast<std::uint8_t>(sum);
+    rowsConsumed = static_cast<std::uint8_t>(rowsConsumed + (sum >> 8));
+    if (rowsConsumed >= height) break;
+  }
+  return rows;
+}
 
 InkedRows findInkedRows(const resources::Font& font, std::uint8_t glyph) {
   const resources::GlyphMetrics& m = font.metrics();

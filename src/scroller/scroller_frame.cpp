@@ -7,7 +7,7 @@
 namespace scroller {
 namespace {
 
-constexpr std::size_t RowBytes = 320;
+constexpr std::size_t RowBytes = platform::ScreenWidth;
 constexpr std::size_t BandLeft = 20;
 constexpr std::size_t BandWidth = 280;  // columns 20 to 299
 constexpr std::size_t BandSourceRow = 47;
@@ -34,6 +34,12 @@ constexpr std::uint8_t SmallLetterOffset = 128;
 
 }  // namespace
 
+std::int32_t glyphTop(std::uint16_t depth, std::uint8_t height) {
+  // The signed division drops the fraction toward zero, the unsigned one rounds down.
+  return CharacterHeight * 256 / depth + MiddleRow -
+         static_cast<std::int32_t>(std::uint32_t{height} * 256u / (2u * depth));
+}
+
 void Scroller::scrollerFrame(std::uint8_t detailLevel) {
   const resources::GlyphMetrics& m = font_.metrics();
   if (!inkedRowsFound_) {
@@ -46,7 +52,6 @@ void Scroller::scrollerFrame(std::uint8_t detailLevel) {
   std::uint8_t depthIndex = wave_.DepthHead;
   std::int16_t linePosition = scrollState.originX;
   const std::uint32_t scaledWidth = std::uint32_t{m.width} * 256u;
-  const std::uint32_t scaledHeight = std::uint32_t{m.height} * 256u;
 
   for (std::size_t k = 1; k <= LineCharacters; ++k) {
     std::uint8_t c = scrollText_[readIndex++];
@@ -72,8 +77,7 @@ void Scroller::scrollerFrame(std::uint8_t detailLevel) {
     const std::int32_t sx = std::int32_t{linePosition} * 256 / z + MiddleColumn -
                             static_cast<std::int32_t>(scaledWidth / (2u * z));
     if (sx < 0 || sx >= FirstSkippedColumn) continue;
-    const std::int32_t sy =
-        CharacterHeight * 256 / z + MiddleRow - static_cast<std::int32_t>(scaledHeight / (2u * z));
+    const std::int32_t sy = glyphTop(z, m.height);
     drawGlyphScaled(font_, virtualScreen_, glyph,
                     static_cast<std::uint16_t>(sy * static_cast<std::int32_t>(RowBytes) + sx), z,
                     mode, inkedRows_[glyph]);

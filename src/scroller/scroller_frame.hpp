@@ -14,6 +14,10 @@
 
 namespace scroller {
 
+// The top row in the composition of a glyph `height` rows tall at `depth`: the perspective
+// 256 / depth about the screen's middle row, less the scaled half glyph.
+std::int32_t glyphTop(std::uint16_t depth, std::uint8_t height);
+
 struct ScrollState {
   std::uint16_t startIndex = 0;
   std::int16_t originX = -145;

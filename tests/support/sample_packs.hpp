@@ -15,6 +15,7 @@
 #include "resources/content.hpp"
 #include "resources/intro_pack.hpp"
 #include "resources/resource_block.hpp"
+#include "resources/screen_layout.hpp"
 
 namespace testing_support {
 
@@ -44,13 +45,17 @@ inline std::vector<std::uint8_t> encodeLogoPixels(const std::vector<std::uint8_t
 
 // The logo of smallContent(): an ellipse of diagonal stripes on black.
 inline std::vector<std::uint8_t> smallLogoPixels() {
-  std::vector<std::uint8_t> pixels(250 * 105, 0);
-  for (int y = 0; y < 105; ++y) {
-    for (int x = 0; x < 250; ++x) {
-      const int dx = x - 125;
-      const int dy = y - 52;
-      if (dx * dx * 52 * 52 + dy * dy * 125 * 125 > 52 * 52 * 125 * 125) continue;
-      pixels[static_cast<std::size_t>(y * 250 + x)] =
+  constexpr int Width = static_cast<int>(resources::LogoWidth);
+  constexpr int Height = static_cast<int>(resources::LogoHeight);
+  std::vector<std::uint8_t> pixels(resources::LogoPixels, 0);
+  for (int y = 0; y < Height; ++y) {
+    for (int x = 0; x < Width; ++x) {
+      constexpr int Rx = Width / 2;
+      constexpr int Ry = Height / 2;
+      const int dx = x - Rx;
+      const int dy = y - Ry;
+      if (dx * dx * Ry * Ry + dy * dy * Rx * Rx > Ry * Ry * Rx * Rx) continue;
+      pixels[static_cast<std::size_t>(y * Width + x)] =
           static_cast<std::uint8_t>(146 + (x + y) / 3 % 60);
     }
   }

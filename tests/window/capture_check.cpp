@@ -7,6 +7,7 @@
 
 #include "picture/colour.hpp"
 #include "picture/letterbox.hpp"
+#include "resources/screen_layout.hpp"
 
 namespace capture {
 namespace {
@@ -52,7 +53,7 @@ bool isOrange(const Colour& c) {
 }
 
 bool inPanel(int y) {
-  return y >= 64 && y <= 82;
+  return resources::inPanelRows(static_cast<std::size_t>(y));
 }
 
 }  // namespace
@@ -144,7 +145,8 @@ std::vector<std::string> checkIntroPicture(const Image& image) {
   for (int y = 0; y < 165; ++y) {
     if (inPanel(y)) continue;
     for (int x = 0; x < 320; ++x) {
-      const bool logo = y >= 40 && y <= 144 && x >= 35 && x <= 284;
+      const bool logo =
+          resources::inLogoArea(static_cast<std::size_t>(y), static_cast<std::size_t>(x));
       const bool orange = isOrange(screenPixel(image, x, y));
       if (logo) {
         ++logoPixels;
@@ -155,8 +157,7 @@ std::vector<std::string> checkIntroPicture(const Image& image) {
     }
   }
   if (logoOrange * 20 < logoPixels) {
-    failures.push_back("the logo area (rows 40 to 144, columns 35 to 284) has " +
-                       std::to_string(logoOrange) + " orange pixels of " +
+    failures.push_back("the logo area has " + std::to_string(logoOrange) + " orange pixels of " +
                        std::to_string(logoPixels) + ", fewer than one in twenty");
   }
   if (strayOrange > 50) {

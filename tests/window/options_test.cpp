@@ -174,8 +174,8 @@ const RefusalCase RefusalCases[] = {
     {"LookOfABadValue", {"--look", "bad"}, "--look: \"bad\" is not sharp or crt"},
     {"LookInCapitals", {"--look", "CRT"}, "--look: \"CRT\" is not sharp or crt"},
     {"LookEmpty", {"--look", ""}, "--look: \"\" is not sharp or crt"},
-    // Echoed text cannot break the line or drive the terminal.
-    {"ControlBytesEscaped", {"--\x1b]0;x\a\n"}, "unknown option \"--\\x1b]0;x\\x07\\n\""},
+    // As given: the program escapes the line it shows (IntroProgram below).
+    {"ControlBytesAsGiven", {"--\x1b]0;x\a\n"}, "unknown option \"--\x1b]0;x\a\n\""},
     {"LookGivenTwice", {"--look", "crt", "--look", "sharp"}, "--look is given twice"},
     {"PackGivenTwice", {"--pack", "a", "--pack", "b"}, "--pack is given twice"},
     // Parsed whole before anything is done: --help does not hide a mistake after it.
@@ -355,6 +355,8 @@ TEST_F(IntroProgram, ARefusedCommandLineExitsWithTwoAndOneLine) {
       // Ignored before there were options.
       {{"greetings.intropack"},
        "intro: unexpected argument \"greetings.intropack\"; try intro --help\n"},
+      // Echoed text cannot break the line or drive the terminal.
+      {{"--\x1b]0;x\a\n"}, "intro: unknown option \"--\\x1b]0;x\\x07\\n\"; try intro --help\n"},
   };
   for (const Case& c : cases) {
     const testing_support::Outcome refused = run(c.args);

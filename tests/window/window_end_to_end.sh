@@ -6,12 +6,13 @@
 # window's pixels with intro-record's, also through SDL's software renderer; counts the pictures
 # presented a second with one llvmpipe thread; ends the intro by killing its window and by
 # ending the X server; and checks what it says of the video drivers it is given.
-# Usage: window_end_to_end.sh INTRO CAPTURE_CHECK INTRO_RECORD [MINIMAL_WINDOW]
+# Usage: window_end_to_end.sh INTRO CAPTURE_CHECK INTRO_RECORD [MINIMAL_WINDOW [WINDOW_DESTROY]]
 set -u
 intro=$(realpath "$1")  # also run from another folder
 capture_check=$2
 record=$3
 minimal_window=${4:-}
+window_destroy=${5:-}
 source "$(dirname "$0")/x_session.sh"
 
 need_tool Xvfb xvfb
@@ -332,6 +333,23 @@ xdotool windowkill "$window"
 expect_exit "killed window" 2000 1
 [ "$(cat "$work/stderr-killed")" = "intro: the window was closed from outside" ] ||
   fail "killed window: not the one line on standard error: $(cat "$work/stderr-killed")"
+
+# A window destroyed by another client, its connection kept: the next request on it fails, an
+# OpenGL one (an error of the GLX extension) or, through SDL's software renderer, a core one.
+# Either is the window closed from outside, not another error of the server's.
+if [ -n "$window_destroy" ]; then
+  for renderer in "" software; do
+    SDL_RENDER_DRIVER=$renderer "$intro" >/dev/null 2>"$work/stderr-destroyed" &
+    intro_pid=$!
+    find_window
+    [ -n "$window" ] || fail "destroyed window: no window; stderr: $(cat "$work/stderr-destroyed")"
+    sleep 0.3
+    "$window_destroy" "$window" || fail "destroyed window: window_destroy failed"
+    expect_exit "destroyed window ${renderer:-own opengl}" 2000 1
+    [ "$(cat "$work/stderr-destroyed")" = "intro: the window was closed from outside" ] ||
+      fail "destroyed window ${renderer:-own opengl}: not the one line: $(cat "$work/stderr-destroyed")"
+  done
+fi
 
 # Its class is the one the menu entry names, so that docks tie the window to its launcher.
 "$intro" >/dev/null 2>"$work/stderr-class" &

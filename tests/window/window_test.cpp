@@ -16,6 +16,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,11 @@
 #include "display/window/printable.hpp"
 #include "display/window/screenshot_file.hpp"
 #include "display/window/window_display.hpp"
+#include "display/window/x11_errors.hpp"
+#include "frame/keys.hpp"
 #include "picture/letterbox.hpp"
 #include "picture/refresh_image.hpp"
+#include "resources/screen_layout.hpp"
 
 namespace {
 
@@ -99,6 +103,40 @@ TEST(KeyTranslation, KeyPressesGiveTheCodesOfKeysThatPrintNothing) {
   }
 }
 
+// The window's own keys are those the table of keys documents, each pressed as it names it.
+TEST(KeyTranslation, TheWindowsKeysAreThoseOfTheTableOfKeys) {
+  using Kind = display::KeyPress::Kind;
+  struct Press {
+    frame::KeyEffect effect;
+    SDL_Keycode key;
+    std::uint16_t modifiers;
+    Kind kind;
+  };
+  const std::vector<Press> presses = {
+      {frame::KeyEffect::FullScreen, SDLK_RETURN, KMOD_LALT, Kind::ToggleFullScreen},
+      {frame::KeyEffect::Look, SDLK_c, KMOD_LALT, Kind::ToggleLook},
+      {frame::KeyEffect::Pause, SDLK_PAUSE, KMOD_NONE, Kind::Pause},
+      {frame::KeyEffect::Screenshot, SDLK_PRINTSCREEN, KMOD_NONE, Kind::Screenshot},
+      {frame::KeyEffect::Screenshot, SDLK_F5, KMOD_LCTRL, Kind::Screenshot},
+  };
+  std::set<frame::KeyEffect> documented;
+  for (const frame::KeyRow& row : frame::Keys) {
+    if (row.windowKey()) documented.insert(row.effect);
+  }
+  std::set<frame::KeyEffect> pressed;
+  std::set<Kind> kinds;
+  for (const Press& p : presses) {
+    EXPECT_EQ(display::translateKeyDown(p.key, p.modifiers, false).kind, p.kind)
+        << frame::Keys[static_cast<std::size_t>(p.effect)].readmeKeys;
+    pressed.insert(p.effect);
+    kinds.insert(p.kind);
+  }
+  EXPECT_EQ(pressed, documented);
+  // Every kind of the window's own besides a keystroke is one of them.
+  EXPECT_EQ(kinds.size(),
+            static_cast<std::size_t>(Kind::Screenshot) - static_cast<std::size_t>(Kind::Character));
+}
+
 TEST(KeyTranslation, OnlyModifiersAndLocksAreModifierKeys) {
   const std::vector<std::pair<SDL_Keycode, bool>> cases = {
       {SDLK_LSHIFT, true},       {SDLK_RCTRL, true},      {SDLK_LALT, true},
@@ -133,6 +171,34 @@ TEST(KeyTranslation, TextInputGivesPrintableCharactersInOrder) {
 // machine's keyboard did, loses those typed while 15 wait, and gives the kept ones in typing
 // order; a key typed once there is room again gets in. Through SDL's dummy driver, which opens
 // the window without showing it.
+// A window destroyed from outside shows up as whichever request next touched it failing: a
+// core one, or OpenGL's (GLX's own codes); any other refused request is told as what it is.
+TEST(X11Errors, TellTheWindowsLossFromAnotherRefusedRequest) {
+  struct Case {
+    display::XErrorSeen error;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{"BadWindow", "BadWindow (invalid Window parameter)", 20, 0, "X_GetProperty"},
+       "the window was closed from outside"},
+      {{"BadDrawable", "BadDrawable (invalid Pixmap or Window parameter)", 72, 0, "X_PutImage"},
+       "the window was closed from outside"},
+      {{"GLXBadDrawable", "GLXBadDrawable", 152, 11, ""}, "the window was closed from outside"},
+      {{"GLXBadWindow", "GLXBadWindow", 152, 32, ""}, "the window was closed from outside"},
+      {{"GLXBadCurrentWindow", "GLXBadCurrentWindow", 152, 5, ""},
+       "the window was closed from outside"},
+      {{"BadAlloc", "BadAlloc (insufficient resources for operation)", 53, 0, "X_CreatePixmap"},
+       "the X server refused a request: BadAlloc (insufficient resources for operation) "
+       "(request 53, X_CreatePixmap)"},
+      {{"BadMatch", "BadMatch (invalid parameter attributes)", 152, 26, ""},
+       "the X server refused a request: BadMatch (invalid parameter attributes) (request 152.26)"},
+      {{"GLXBadContext", "GLXBadContext", 152, 3, ""},
+       "the X server refused a request: GLXBadContext (request 152.3)"},
+      {{"", "", 1, 0, ""}, "the X server refused a request: an unknown error (request 1)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(display::xErrorLine(c.error), c.line) << c.error.text;
+}
+
 TEST(WindowKeyBuffer, KeepsFifteenWaitingKeysAndLosesTheRest) {
   const char* before = std::getenv("SDL_VIDEODRIVER");
   const std::string saved = before != nullptr ? before : "";
@@ -201,8 +267,8 @@ TEST(Printable, EscapesWhatWouldBreakTheLineOrDriveTheTerminal) {
   }
 }
 
-// A window capture of a screen laid out as the intro's: the logo's orange over rows 40 to
-// 144, the separator lines on rows 186 and 187, drawn into a window of `size`.
+// A window capture of a screen laid out as the intro's: the logo's orange over its area, the
+// separator lines on rows 186 and 187, drawn into a window of `size`.
 struct Screen {
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(64000, 0);
   platform::Palette palette{};
@@ -219,10 +285,11 @@ struct Screen {
       set(e, static_cast<std::uint8_t>(32 + (e - 144) / 2),
           static_cast<std::uint8_t>(12 + (e - 144) / 3), 2);
     }
-    for (int y = 40; y <= 144; ++y) {
-      for (int x = 35; x <= 284; ++x) {
+    for (std::size_t y = resources::LogoTop; y < resources::LogoTop + resources::LogoHeight; ++y) {
+      for (std::size_t x = resources::LogoLeft; x < resources::LogoLeft + resources::LogoWidth;
+           ++x) {
         if ((x / 6 + y / 6) % 3 != 0)
-          pixels[y * 320 + x] = static_cast<std::uint8_t>(144 + (x + y) % 62);
+          pixels[resources::screenOffset(y, x)] = static_cast<std::uint8_t>(144 + (x + y) % 62);
       }
     }
     for (int x = 20; x <= 299; ++x) {
@@ -284,7 +351,10 @@ TEST(CaptureCheck, FindsTheLogoAndTheSeparatorsWhereTheyBelong) {
       {"no logo",
        {1280, 960},
        {0, 0, 1280, 960},
-       [](Screen& s) { std::fill_n(s.pixels.begin() + 40 * 320, 105 * 320, 0); },
+       [](Screen& s) {
+         std::fill_n(s.pixels.begin() + resources::screenOffset(resources::LogoTop, 0),
+                     resources::LogoHeight * platform::ScreenWidth, 0);
+       },
        "logo area"},
       {"the logo in the swing's blue",
        {1280, 960},

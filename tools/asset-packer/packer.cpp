@@ -300,7 +300,8 @@ void checkLogo(const Image& logo) {
   if (logo.width != LogoWidth || logo.height != LogoHeight ||
       logo.pixels.size() != logo.width * logo.height) {
     throw PackError(logo.source + ": " + std::to_string(logo.width) + " x " +
-                    std::to_string(logo.height) + " pixels, must be 250 x 105");
+                    std::to_string(logo.height) + " pixels, must be " + std::to_string(LogoWidth) +
+                    " x " + std::to_string(LogoHeight));
   }
   for (std::size_t y = 0; y < logo.height; ++y) {
     for (std::size_t x = 0; x < logo.width; ++x) {

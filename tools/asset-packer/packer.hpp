@@ -11,14 +11,16 @@
 #include <string_view>
 #include <vector>
 
+#include "resources/screen_layout.hpp"
+
 namespace packer {
 
 inline constexpr std::size_t GlyphWidth = 15;
 inline constexpr std::size_t GlyphHeight = 19;
 inline constexpr std::size_t GlyphCount = 66;
 inline constexpr std::size_t GlyphBytes = GlyphWidth * GlyphHeight;
-inline constexpr std::size_t LogoWidth = 250;
-inline constexpr std::size_t LogoHeight = 105;
+inline constexpr std::size_t LogoWidth = resources::LogoWidth;
+inline constexpr std::size_t LogoHeight = resources::LogoHeight;
 inline constexpr std::uint8_t Escape = 0xFE;
 inline constexpr std::uint8_t LogoFirstValue = 146;
 inline constexpr std::uint8_t LogoLastValue = 205;
@@ -65,7 +67,7 @@ void checkFont(const FontSource& font);
 // whose values do not fit one base and the ten digits after it cannot be written: PackError.
 std::string fontText(const FontSource& font, std::string_view comment);
 
-// Size 250 x 105, background 0 and the orange ramp 146 to 205 only.
+// The logo's size, background 0 and the orange ramp 146 to 205 only.
 void checkLogo(const Image& logo);
 
 // The palette laid out for the glyph bands, the colour swing and the logo ramp.

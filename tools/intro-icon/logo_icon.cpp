@@ -7,15 +7,13 @@
 #include "picture/refresh_image.hpp"
 #include "platform/platform.hpp"
 #include "resources/picture.hpp"
+#include "resources/screen_layout.hpp"
 
 namespace icon {
 namespace {
 
-// Where drawLogo puts the logo on the screen.
-constexpr std::size_t LogoLeft = 35;
-constexpr std::size_t LogoTop = 40;
-constexpr std::size_t LogoWidth = 250;
-constexpr std::size_t LogoHeight = 105;
+using resources::LogoHeight;
+using resources::LogoWidth;
 
 // Proportions of the icon, as parts of its size. The tile keeps a little room around it, as
 // icons of a theme do; its rim shows its edge on a dark panel.
@@ -117,7 +115,8 @@ LogoArt decodeLogo(std::span<const std::uint8_t> block) {
   for (std::size_t y = 0; y < LogoHeight; ++y) {
     for (std::size_t x = 0; x < LogoWidth; ++x) {
       // The screen is cleared to entry 0, and the logo's background is entry 0 too.
-      const std::uint8_t entry = screen[(LogoTop + y) * platform::ScreenWidth + LogoLeft + x];
+      const std::uint8_t entry =
+          screen[resources::screenOffset(resources::LogoTop + y, resources::LogoLeft + x)];
       const std::size_t at = y * LogoWidth + x;
       art.ink[at] = entry != 0;
       for (std::size_t c = 0; c < 3; ++c) {

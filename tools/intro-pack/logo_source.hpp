@@ -1,7 +1,7 @@
 #pragma once
 // logo.png: the logo as a person draws it, and back.
 //
-// Any PNG up to the logo area, 250 x 105, centred in it. An indexed PNG whose pixels use only
+// Any PNG up to the logo area's size, centred in it. An indexed PNG whose pixels use only
 // the palette entries the logo may have (0 for the background, 144 to 205; 144 and 145 in their
 // built-in colours) keeps its indices and its colours for entries 146 to 205, so the built-in
 // logo packs to exactly the built-in picture. Any other PNG is taken as colours: each pixel laid
@@ -23,7 +23,7 @@ struct Logo {
 
 Logo makeLogo(const std::string& path);
 
-// A picture (as in the resource block, header first) as an indexed 250 x 105 PNG with its
+// A picture (as in the resource block, header first) as an indexed PNG of the logo's size with its
 // palette; makeLogo gives the picture back from it.
 std::vector<std::uint8_t> logoPng(std::span<const std::uint8_t> picture);
 

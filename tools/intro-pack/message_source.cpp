@@ -6,12 +6,13 @@
 #include "characters.hpp"
 #include "glyph_set.hpp"
 #include "packer.hpp"
+#include "resources/screen_layout.hpp"
 
 namespace intropack {
 namespace {
 
 constexpr std::uint8_t ColourCode = 1;
-constexpr std::size_t PanelWidth = 320;
+constexpr std::size_t PanelWidth = resources::PanelWidth;
 constexpr std::size_t GlyphWidth = 15;
 constexpr std::uint8_t BlankX = 137;
 constexpr std::size_t MaxMessages = 255;

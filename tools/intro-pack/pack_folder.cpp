@@ -14,6 +14,7 @@
 #include "packer.hpp"
 #include "resources/intro_pack.hpp"
 #include "resources/resource_block.hpp"
+#include "resources/screen_layout.hpp"
 #include "scroll_source.hpp"
 #include "source_text.hpp"
 
@@ -120,7 +121,9 @@ std::string packText(const resources::Content& content) {
   text +=
       "or {N};\n"
       "#   {x=N} first starts a message at column N instead of centring it.\n"
-      "# logo.png: any PNG up to 250 x 105; font.txt, if here: the pack's own font.\n"
+      "# logo.png: any PNG up to " +
+      std::to_string(resources::LogoWidth) + " x " + std::to_string(resources::LogoHeight) +
+      "; font.txt, if here: the pack's own font.\n"
       "# The title and the author below are shown by the window and the page.\n";
   return text + "title: " + content.title + "\nauthor: " + content.author + "\n";
 }

@@ -14,6 +14,7 @@
 #include "resources/data/messages.hpp"
 #include "resources/font.hpp"
 #include "resources/picture.hpp"
+#include "resources/screen_layout.hpp"
 #include "signal_watch.hpp"
 
 namespace record {
@@ -62,14 +63,16 @@ std::vector<std::uint8_t> fontSheet(std::span<const std::uint8_t> block, const s
 // The logo as the decoder draws it, cut from the screen.
 std::vector<std::uint8_t> logoPicture(std::span<const std::uint8_t> block,
                                       const std::string& label) {
-  constexpr std::size_t Width = 250;
-  constexpr std::size_t Height = 105;
+  constexpr std::size_t Width = resources::LogoWidth;
+  constexpr std::size_t Height = resources::LogoHeight;
   platform::VideoMemory screen{};
   resources::PanelBuffer panelBackground{};
   resources::drawLogo(block, screen, panelBackground);
   std::vector<std::uint8_t> logo(Width * Height);
   for (std::size_t y = 0; y < Height; ++y) {
-    std::copy_n(screen.begin() + (40 + y) * 320 + 35, Width, logo.begin() + y * Width);
+    std::copy_n(
+        screen.begin() + resources::screenOffset(resources::LogoTop + y, resources::LogoLeft),
+        Width, logo.begin() + y * Width);
   }
   return encodeIndexedPng(Width, Height, logo, pictureColours(block), label);
 }

@@ -11,6 +11,7 @@
 #include "display/headless/headless_display.hpp"
 #include "picture/crt_look.hpp"
 #include "picture/image_scale.hpp"
+#include "vga/refresh_clock.hpp"
 
 namespace record {
 
@@ -38,12 +39,12 @@ struct Screenshot {
 
 enum class VideoFormat : std::uint8_t { Mp4, WebM, Matroska };
 
-inline constexpr std::size_t DefaultMovingScale = 4;  // GIF and video
+inline constexpr std::size_t DefaultMovingScale = picture::ScreenPictureScale;  // GIF and video
 inline constexpr std::size_t MaxScale = 12;
 inline constexpr std::size_t MaxJobs = 256;
 // The latest refresh a run may name: a week of refreshes at 70 a second. A run that long
 // already fills any disk; past it a run practically never ends.
-inline constexpr std::uint64_t MaxRefresh = 7ULL * 24 * 60 * 60 * 70;
+inline constexpr std::uint64_t MaxRefresh = 7ULL * 24 * 60 * 60 * vga::RefreshesPerSecond;
 
 struct Options {
   std::vector<vga::ScheduledKey> keys;

@@ -10,10 +10,10 @@
 namespace display {
 
 // A pack that cannot be read or is refused; what() names the file and, for a refused pack,
-// the section and byte of the fault.
+// the section and byte of the fault. It ends a run as refused.
 class PackFileError : public DisplayError {
  public:
-  using DisplayError::DisplayError;
+  explicit PackFileError(const std::string& reason) : DisplayError(reason, RefusedExit) {}
 };
 
 // Throws PackFileError.

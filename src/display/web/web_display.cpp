@@ -11,7 +11,9 @@
 #include "picture/colour.hpp"
 #include "picture/image_scale.hpp"
 #include "picture/letterbox.hpp"
+#include "picture/png_picture.hpp"
 #include "picture/refresh_image.hpp"
+#include "vga/refresh_digest.hpp"
 
 namespace display {
 
@@ -58,7 +60,7 @@ void WebDisplay::reportFailure(std::string_view message) {
 }
 
 void WebDisplay::serviceRequests() {
-  if (keptPixels_.empty()) return;
+  if (kept_.empty()) return;
   if (intro_page_take_redraw() != 0) {
     // Drawn here rather than offered, so a new look or size shows at once and exactly.
     drawSharp(kept());
@@ -113,7 +115,7 @@ void WebDisplay::awaitRefreshTime() {
         // The page names the refresh a late retrace left off the canvas: paused, it is shown.
         draw(kept());
         keptUndrawn_ = false;
-        intro_page_refresh_shown(static_cast<std::uint32_t>(keptNumber_), keptMode_);
+        intro_page_refresh_shown(static_cast<std::uint32_t>(kept_.number), kept_.mode);
       }
       if (intro_page_take_step() != 0) {
         // One refresh now, and the clock stays where that refresh put it.
@@ -154,29 +156,18 @@ void WebDisplay::refreshShown(const Refresh& refresh) {
     }
     // A late retrace is dropped from the canvas only, as in the window; it is still kept, so
     // that a pause right after it shows the refresh the page names.
-    keep(refresh);
+    kept_.keep(refresh);
     keptUndrawn_ = clockKind_ == WebClock::RealTime && !presentRetrace_;
     if (!keptUndrawn_) draw(refresh);
   }
   intro_page_refresh_shown(static_cast<std::uint32_t>(refresh.number), refresh.mode);
-  if (clockKind_ == WebClock::Virtual) intro_page_refresh_digest(refreshDigest(refresh));
+  if (clockKind_ == WebClock::Virtual) intro_page_refresh_digest(vga::refreshDigest(refresh));
 }
 
 void WebDisplay::endRun(std::uint8_t /*code*/) {
   const Refresh last = currentPicture();
-  keep(last);
+  kept_.keep(last);
   draw(last);
-}
-
-void WebDisplay::keep(const Refresh& refresh) {
-  keptMode_ = refresh.mode;
-  keptNumber_ = refresh.number;
-  keptPixels_.assign(refresh.pixels.begin(), refresh.pixels.end());
-  keptPalette_ = refresh.palette;
-}
-
-Refresh WebDisplay::kept() const {
-  return {keptNumber_, keptMode_, keptPixels_, keptPalette_};
 }
 
 void WebDisplay::draw(const Refresh& refresh) {
@@ -222,13 +213,14 @@ void WebDisplay::drawLook(const Refresh& refresh) {
 
 void WebDisplay::screenshot(int look) {
   // Of the kept refresh, the one the page names, though a late retrace left it off the canvas.
-  // In the crt look as intro-record --look crt --screenshot draws it: the 4:3 screen at scale
-  // 4, either mode; else the exact picture at the mode's own size.
+  // In the crt look as intro-record --look crt --screenshot draws it, either mode; else the
+  // exact picture at the mode's own size.
   const Refresh refresh = kept();
   std::vector<std::uint8_t> rgba;
   picture::ImageSize size = picture::refreshSize(refresh.mode);
   if (look == ScreenshotCrt) {
-    size = picture::screenSize(4, picture::Aspect::FourThree);
+    constexpr picture::PngLook Crt = picture::CrtScreenshotLook;
+    size = picture::screenSize(Crt.scale, Crt.aspect);
     picture::CrtLook crt(size);
     rgba.resize(size.width * size.height * 4);
     crt.render(refresh, {rgba.data(), size.width * 4, false, picture::PixelFormat::Rgba});
@@ -239,15 +231,6 @@ void WebDisplay::screenshot(int look) {
   intro_page_screenshot(rgba.data(), static_cast<std::uint32_t>(size.width),
                         static_cast<std::uint32_t>(size.height),
                         static_cast<std::uint32_t>(refresh.number));
-}
-
-std::uint32_t refreshDigest(const Refresh& refresh) {
-  std::uint32_t hash = 2166136261U;
-  const auto add = [&hash](std::uint8_t byte) { hash = (hash ^ byte) * 16777619U; };
-  add(refresh.mode);
-  for (std::uint8_t byte : refresh.pixels) add(byte);
-  for (std::uint8_t byte : refresh.palette) add(byte);
-  return hash;
 }
 
 }  // namespace display

@@ -1,6 +1,6 @@
 #pragma once
 // The display of the web page: every refresh is drawn on the page's canvas, keys come from the
-// page's key events, and the 70 Hz refresh clock runs on the page's time. Waiting yields to
+// page's key events, and the VGA's refresh clock runs on the page's time. Waiting yields to
 // the browser, so the intro's blocking loops run unchanged.
 //
 // The visitor may pause the clock, step it one refresh at a time or slow it down: only the
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "picture/crt_look.hpp"
+#include "vga/kept_refresh.hpp"
 #include "vga/refresh_clock.hpp"
 #include "vga/vga_display.hpp"
 
@@ -58,8 +59,7 @@ class WebDisplay final : public vga::VgaDisplay {
  private:
   bool replaying() const { return refreshCount() < replayTo_; }
   void awaitReplayStep();
-  void keep(const platform::Refresh& refresh);
-  platform::Refresh kept() const;
+  platform::Refresh kept() const { return kept_.view(); }
   void draw(const platform::Refresh& refresh);
   void drawSharp(const platform::Refresh& refresh);
   void drawLook(const platform::Refresh& refresh);
@@ -84,15 +84,8 @@ class WebDisplay final : public vga::VgaDisplay {
   bool lookStale_ = false;  // the kept refresh is not yet on the canvas in the crt look
   // The last refresh shown, to draw it again: the memory the intro draws in has moved on.
   // Undrawn when its retrace came late; a pause draws it.
+  vga::KeptRefresh kept_;
   bool keptUndrawn_ = false;
-  std::uint8_t keptMode_ = platform::TextMode;
-  std::uint64_t keptNumber_ = 0;
-  std::vector<std::uint8_t> keptPixels_;
-  platform::Palette keptPalette_{};
 };
-
-// FNV-1a over what a refresh shows, in the order of intro-record's raw records: mode byte,
-// pixels, palette.
-std::uint32_t refreshDigest(const platform::Refresh& refresh);
 
 }  // namespace display

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/window/printable.hpp"
+#include "vga/refresh_clock.hpp"
 
 namespace display {
 namespace {
@@ -45,7 +46,7 @@ constexpr std::size_t HelpColumn = 20;
 constexpr std::size_t HelpWidth = 79;
 
 std::string quoted(std::string_view text) {
-  return "\"" + printable(text) + "\"";
+  return "\"" + std::string(text) + "\"";
 }
 
 bool isChoice(const OptionSpec& option, std::string_view value) {
@@ -158,7 +159,9 @@ std::string usage() {
   std::string out =
       "Usage: intro [OPTIONS]\n"
       "\n"
-      "Plays the VGA intro in a window at the VGA's 70 refreshes a second. The keys\n"
+      "Plays the VGA intro in a window at the VGA's " +
+      std::to_string(vga::RefreshesPerSecond) +
+      " refreshes a second. The keys\n"
       "it reads are in the key help it prints at start; Alt+Enter, Alt+C, Pause and\n"
       "Print Screen belong to the window (man vga-intro).\n"
       "\n"

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/display_error.hpp"
 #include "picture/crt_look.hpp"
 
 namespace display {
@@ -43,11 +44,12 @@ struct OptionSpec {
 
 std::span<const OptionSpec> optionTable();
 
-// A command line that cannot be followed; what() names the option or argument, quoted with
-// its control bytes escaped, without the program's name.
-class CommandLineError : public std::runtime_error {
+// A command line that cannot be followed; what() names the option or argument, quoted. It ends
+// a run as refused, with the advice to read --help.
+class CommandLineError : public DisplayError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit CommandLineError(const std::string& reason)
+      : DisplayError(reason, RefusedExit, "try intro --help") {}
 };
 
 // A variable's value, or null when it is unset: std::getenv, or a test's own.

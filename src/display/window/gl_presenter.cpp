@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace display {
@@ -139,14 +140,18 @@ void main() {
 constexpr GLfloat Corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
 constexpr GLuint CornerAttribute = 0;
 
-std::optional<GlName> compile(const GlFunctions& gl, GLenum kind, const char* source) {
+[[noreturn]] void cannotStart(const std::string& reason) {
+  throw PresenterError("cannot draw with OpenGL: " + reason);
+}
+
+GlName compile(const GlFunctions& gl, GLenum kind, const char* source) {
   GlName shader(gl, gl.createShader(kind), deleteShader);
-  if (shader.get() == 0) return std::nullopt;
+  if (shader.get() == 0) cannotStart("no shader can be made");
   gl.shaderSource(shader.get(), 1, &source, nullptr);
   gl.compileShader(shader.get());
   GLint compiled = GL_FALSE;
   gl.getShaderiv(shader.get(), GL_COMPILE_STATUS, &compiled);
-  if (compiled != GL_TRUE) return std::nullopt;
+  if (compiled != GL_TRUE) cannotStart("the shader does not build");
   return shader;
 }
 
@@ -171,25 +176,25 @@ struct GlPresenter::Gl {
 std::unique_ptr<GlPresenter> GlPresenter::open(SDL_Window* window) {
   auto gl = std::make_unique<Gl>();
   gl->context.reset(SDL_GL_CreateContext(window));
-  if (!gl->context || !gl->f.load()) return nullptr;
+  if (!gl->context) cannotStart("no context for the window: " + std::string(SDL_GetError()));
+  if (!gl->f.load()) cannotStart("a function it draws with is missing");
   const GlFunctions& f = gl->f;
-  if (majorVersion(f.getString(GL_VERSION)) < 2) return nullptr;
+  if (majorVersion(f.getString(GL_VERSION)) < 2) cannotStart("the version is older than 2.0");
   f.getIntegerv(GL_MAX_TEXTURE_SIZE, &gl->maxTextureSize);
-  if (gl->maxTextureSize <= 0) return nullptr;
+  if (gl->maxTextureSize <= 0) cannotStart("it names no texture size");
 
-  const std::optional<GlName> vertex = compile(f, GL_VERTEX_SHADER, VertexShader);
-  const std::optional<GlName> fragment = compile(f, GL_FRAGMENT_SHADER, FragmentShader);
-  if (!vertex || !fragment) return nullptr;
+  const GlName vertex = compile(f, GL_VERTEX_SHADER, VertexShader);
+  const GlName fragment = compile(f, GL_FRAGMENT_SHADER, FragmentShader);
   gl->program.emplace(f, f.createProgram(), deleteProgram);
   const GLuint program = gl->program->get();
-  if (program == 0) return nullptr;
-  f.attachShader(program, vertex->get());
-  f.attachShader(program, fragment->get());
+  if (program == 0) cannotStart("no program can be made");
+  f.attachShader(program, vertex.get());
+  f.attachShader(program, fragment.get());
   f.bindAttribLocation(program, CornerAttribute, "corner");
   f.linkProgram(program);
   GLint linked = GL_FALSE;
   f.getProgramiv(program, GL_LINK_STATUS, &linked);
-  if (linked != GL_TRUE) return nullptr;
+  if (linked != GL_TRUE) cannotStart("the shaders do not link");
   f.useProgram(program);
   f.uniform1i(f.getUniformLocation(program, "picture"), 0);
 

@@ -17,8 +17,8 @@ namespace display {
 
 class GlPresenter final : public Presenter {
  public:
-  // Null where it cannot start: no OpenGL context for the window (which SDL must have made
-  // with SDL_WINDOW_OPENGL), OpenGL older than 2.0, or the shader does not build.
+  // Throws PresenterError where it cannot start: no OpenGL context for the window (which SDL
+  // must have made with SDL_WINDOW_OPENGL), OpenGL older than 2.0, or the shader does not build.
   static std::unique_ptr<GlPresenter> open(SDL_Window* window);
   ~GlPresenter() override;
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "display/display_error.hpp"
 #include "picture/colour.hpp"
 #include "picture/letterbox.hpp"
 #include "picture/refresh_image.hpp"
@@ -16,6 +17,12 @@ namespace display {
 inline bool leavesBars(picture::Rect area, picture::Size output) {
   return area != picture::Rect{0, 0, output.width, output.height};
 }
+
+// A presenter that cannot start, from either's `open`: what() says why.
+class PresenterError : public DisplayError {
+ public:
+  using DisplayError::DisplayError;
+};
 
 class Presenter {
  public:

@@ -3,20 +3,10 @@
 #include <SDL.h>
 
 #include <string>
-
-#include "display/display_error.hpp"
-#include "display/window/printable.hpp"
+#include <utility>
 
 namespace display {
 namespace {
-
-sdl::Renderer openRenderer(SDL_Window* window) {
-  sdl::Renderer renderer(SDL_CreateRenderer(window, -1, 0));
-  if (!renderer) {
-    throw DisplayError("intro: cannot draw in the window: " + printable(SDL_GetError()));
-  }
-  return renderer;
-}
 
 // Makes a texture anew when the size it must have changes; null when SDL cannot.
 void fitTexture(SDL_Renderer* renderer, sdl::Texture& texture, picture::Size& size,
@@ -37,8 +27,14 @@ void fitTexture(SDL_Renderer* renderer, sdl::Texture& texture, picture::Size& si
 
 }  // namespace
 
-SdlPresenter::SdlPresenter(SDL_Window* window)
-    : renderer_(openRenderer(window)), pixelFormat_(picture::PixelFormat::Argb) {
+std::unique_ptr<SdlPresenter> SdlPresenter::open(SDL_Window* window) {
+  sdl::Renderer renderer(SDL_CreateRenderer(window, -1, 0));
+  if (!renderer) throw PresenterError("cannot draw in the window: " + std::string(SDL_GetError()));
+  return std::unique_ptr<SdlPresenter>(new SdlPresenter(std::move(renderer)));
+}
+
+SdlPresenter::SdlPresenter(sdl::Renderer renderer)
+    : renderer_(std::move(renderer)), pixelFormat_(picture::PixelFormat::Argb) {
   SDL_RendererInfo info;
   if (SDL_GetRendererInfo(renderer_.get(), &info) == 0) {
     name_ = info.name;

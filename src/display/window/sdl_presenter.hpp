@@ -2,6 +2,7 @@
 // The window's pictures through SDL's renderer, whichever driver SDL picks or is asked for.
 
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "display/window/presenter.hpp"
@@ -11,8 +12,8 @@ namespace display {
 
 class SdlPresenter final : public Presenter {
  public:
-  // Throws DisplayError where SDL has no renderer for the window.
-  explicit SdlPresenter(SDL_Window* window);
+  // Throws PresenterError where SDL has no renderer for the window.
+  static std::unique_ptr<SdlPresenter> open(SDL_Window* window);
 
   std::string_view name() const override { return name_; }
   picture::Size outputSize() override;
@@ -24,6 +25,8 @@ class SdlPresenter final : public Presenter {
   void present() override;
 
  private:
+  explicit SdlPresenter(sdl::Renderer renderer);
+
   sdl::Renderer renderer_;
   std::string_view name_;
   bool drawsWithOpenGl_ = false;

@@ -34,8 +34,6 @@ constexpr int PausedWaitMs = 100;
 // Drawing the crt look, or a loaded machine, can make a retrace a few milliseconds late; such
 // a picture is still worth showing, where a dropped one would be seen as a judder.
 constexpr RefreshClock::Duration LateTolerance = RefreshClock::slotTime(1) / 2;
-// intro-record's scale for a picture of the screen (--look crt --screenshot): 1280 x 960.
-constexpr std::size_t CrtScreenshotScale = 4;
 // How long the restored text mode stays in the window before it closes: real time, so a
 // slow machine that drops refreshes does not stretch it.
 constexpr std::chrono::milliseconds ClosingTime{350};
@@ -82,8 +80,7 @@ sdl::Session startVideo() {
     const std::string requested = hint;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       // SDL's reason repeats the name.
-      throw DisplayError("intro: cannot start the video driver \"" + printable(requested) +
-                         "\": " + printable(SDL_GetError()));
+      throw DisplayError("cannot start the video driver \"" + requested + "\": " + SDL_GetError());
     }
     const char* current = SDL_GetCurrentVideoDriver();
     if (current != nullptr && isStandIn(current)) {
@@ -94,7 +91,7 @@ sdl::Session startVideo() {
     }
   } else if (!startRealDriver()) {
     throw DisplayError(
-        "intro: no display found; capture the intro instead with intro-record --gif or "
+        "no display found; capture the intro instead with intro-record --gif or "
         "--video (see intro-record --help)");
   }
   return sdl::Session();
@@ -121,17 +118,22 @@ sdl::Window openWindow(bool openGl, const std::string& title, bool fullScreen) {
   // Without an OpenGL library SDL makes no OpenGL window; SDL's renderer may still draw.
   if (openGl) window = make(SDL_WINDOW_OPENGL);
   if (!window) window = make(0);
-  if (!window) throw DisplayError("intro: cannot open the window: " + printable(SDL_GetError()));
+  if (!window) throw DisplayError("cannot open the window: " + std::string(SDL_GetError()));
   SDL_SetWindowMinimumSize(window.get(), 160, 120);
   return window;
 }
 
-// The own OpenGL path where it starts, SDL's renderer elsewhere.
-std::unique_ptr<Presenter> openPresenter(SDL_Window* window) {
+// The own OpenGL path where it starts, SDL's renderer elsewhere; `ownNotUsed` says why the
+// own path did not start.
+std::unique_ptr<Presenter> openPresenter(SDL_Window* window, std::string& ownNotUsed) {
   if (ownOpenGlWanted() && (SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) != 0) {
-    if (std::unique_ptr<Presenter> own = GlPresenter::open(window)) return own;
+    try {
+      return GlPresenter::open(window);
+    } catch (const PresenterError& error) {
+      ownNotUsed = error.what();
+    }
   }
-  return std::make_unique<SdlPresenter>(window);
+  return SdlPresenter::open(window);
 }
 
 }  // namespace
@@ -153,6 +155,10 @@ WindowDisplay::~WindowDisplay() {
     const std::string_view name = presenter_->name();
     std::fprintf(stderr, "intro: drawn through %.*s\nintro: %ld pictures presented\n",
                  static_cast<int>(name.size()), name.data(), presents_);
+    if (!ownOpenGlNotUsed_.empty()) {
+      std::fprintf(stderr, "intro: its own OpenGL not used: %s\n",
+                   printable(ownOpenGlNotUsed_).c_str());
+    }
   }
 }
 
@@ -161,7 +167,7 @@ WindowDisplay::WindowDisplay(const WindowSettings& settings)
       session_(startVideo()),
       window_(openWindow(ownOpenGlWanted(), windowTitle(settings.packTitle, false),
                          settings.fullScreen)),
-      presenter_(openPresenter(window_.get())),
+      presenter_(openPresenter(window_.get(), ownOpenGlNotUsed_)),
       look_(settings.look),
       title_(windowTitle(settings.packTitle, false)),
       pausedTitle_(windowTitle(settings.packTitle, true)),
@@ -209,13 +215,6 @@ void WindowDisplay::endRun(std::uint8_t /*code*/) {
   } catch (const ProgramExit&) {
     // Closed during the last moment: the run is over anyway, with its own exit code.
   }
-}
-
-void WindowDisplay::KeptRefresh::keep(const Refresh& refresh) {
-  number = refresh.number;
-  mode = refresh.mode;
-  pixels.assign(refresh.pixels.begin(), refresh.pixels.end());
-  palette = refresh.palette;
 }
 
 void WindowDisplay::pumpEvents() {
@@ -363,9 +362,9 @@ void WindowDisplay::presentPending() {
 }
 
 void WindowDisplay::redrawShown() {
-  if (shown_.pixels.empty()) return;
+  if (shown_.empty()) return;
   presentPending();
-  const KeptRefresh kept = shown_;
+  const vga::KeptRefresh kept = shown_;
   const bool wasPresenting = presentRetrace_;
   presentRetrace_ = true;
   refreshShown(kept.view());
@@ -425,16 +424,14 @@ void WindowDisplay::drawCrt(const Refresh& refresh, Size size, picture::PixelTar
 }
 
 void WindowDisplay::writeScreenshot() {
-  if (shown_.pixels.empty()) {
+  if (shown_.empty()) {
     std::fprintf(stderr, "intro: no screenshot: no refresh is shown yet\n");
     return;
   }
   // As intro-record --screenshot writes it for the look: the exact picture, or the monitor's
   // look at the video's size.
-  picture::PngLook look;
-  if (look_ == picture::Look::Crt) {
-    look = {true, CrtScreenshotScale, picture::Aspect::FourThree, picture::Look::Crt};
-  }
+  const picture::PngLook look =
+      look_ == picture::Look::Crt ? picture::CrtScreenshotLook : picture::PngLook{};
   try {
     const std::vector<std::uint8_t> png = picture::encodeRefreshPng(shown_.view(), look);
     const std::string path = writeNewScreenshot(screenshotFolder_, png, nextScreenshot_);

@@ -1,5 +1,5 @@
 #pragma once
-// The intro in a desktop window through SDL2, paced by the 70 Hz refresh clock in real time.
+// The intro in a desktop window through SDL2, paced by the VGA's refresh clock in real time.
 
 #include <chrono>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "picture/crt_look.hpp"
 #include "picture/image_scale.hpp"
 #include "picture/letterbox.hpp"
+#include "vga/kept_refresh.hpp"
 #include "vga/refresh_clock.hpp"
 #include "vga/vga_display.hpp"
 
@@ -39,7 +40,8 @@ struct WindowSettings {
 
 class WindowDisplay final : public vga::VgaDisplay {
  public:
-  // Opens the window, or throws DisplayError with the reason. Without a display (SDL found
+  // Opens the window, or throws DisplayError (a PresenterError where nothing can draw in it)
+  // with the reason. Without a display (SDL found
   // only its offscreen or dummy drivers and none was asked for) the reason says how to capture
   // the intro instead.
   static std::unique_ptr<WindowDisplay> open(const WindowSettings& settings = {});
@@ -58,18 +60,6 @@ class WindowDisplay final : public vga::VgaDisplay {
 
  private:
   using Clock = std::chrono::steady_clock;
-
-  // A refresh kept beyond the call that showed it: the picture on the screen is redrawn while
-  // paused and written by Print Screen.
-  struct KeptRefresh {
-    std::uint64_t number = 0;
-    std::uint8_t mode = platform::TextMode;
-    std::vector<std::uint8_t> pixels;
-    platform::Palette palette{};
-
-    void keep(const platform::Refresh& refresh);
-    platform::Refresh view() const { return {number, mode, pixels, palette}; }
-  };
 
   explicit WindowDisplay(const WindowSettings& settings);
   void pumpEvents();
@@ -98,6 +88,7 @@ class WindowDisplay final : public vga::VgaDisplay {
   // Declared in the order of making; released in reverse.
   sdl::Session session_;
   sdl::Window window_;
+  std::string ownOpenGlNotUsed_;  // why the presenter is SDL's renderer, if it should not be
   // The picture is drawn on the CPU at the area's size, sharp or crt, into a texture that the
   // presenter copies 1:1 or repeats by whole pixels: software OpenGL spends far more on render
   // targets and filtering.
@@ -110,10 +101,11 @@ class WindowDisplay final : public vga::VgaDisplay {
   std::string pausedTitle_;
   std::optional<picture::CrtLook> crt_;
   picture::Size crtSize_;
-  // The refresh drawn but not yet presented, and the one on the screen.
+  // The refresh drawn but not yet presented, and the one on the screen: redrawn while paused
+  // and written by Print Screen.
   bool pending_ = false;
-  KeptRefresh drawn_;
-  KeptRefresh shown_;
+  vga::KeptRefresh drawn_;
+  vga::KeptRefresh shown_;
   // The text input that follows Alt+C, or a key that ends a pause, is not a key for the intro.
   bool dropText_ = false;
 

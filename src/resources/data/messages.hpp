@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "resources/screen_layout.hpp"
+
 namespace resources {
 
 inline constexpr std::uint8_t ColourCode = 1;
@@ -147,7 +149,7 @@ inline constexpr auto MessageTable = detail::makeMessageTable();
 namespace detail {
 
 inline constexpr std::size_t BuiltinGlyphWidth = 15;
-inline constexpr std::size_t RowWidth = 320;
+inline constexpr std::size_t RowWidth = PanelWidth;
 
 // Characters up to the last one that is not a space; the blank line counts its one space.
 constexpr std::size_t characterCount(const LineSource& l) {
