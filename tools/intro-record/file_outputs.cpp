@@ -5,6 +5,7 @@
 #include <string>
 
 #include "failure.hpp"
+#include "vga/kept_refresh.hpp"
 
 namespace record {
 
@@ -35,13 +36,10 @@ void PngDirOutput::refresh(const platform::Refresh& refresh) {
   const std::string name = fileName(refresh.number, digits_);
   const std::string label = folder_.label(name);
   // The refresh's bytes are the display's, valid only during this call: the job keeps a copy.
-  auto pixels =
-      std::make_shared<std::vector<std::uint8_t>>(refresh.pixels.begin(), refresh.pixels.end());
-  queue_.push_back(
-      {name, pool_.submit([pixels, number = refresh.number, mode = refresh.mode,
-                           palette = refresh.palette, &encoder = encoder_, label] {
-         return encodeRefreshPng(encoder, platform::Refresh{number, mode, *pixels, palette}, label);
-       })});
+  auto kept = std::make_shared<const vga::KeptRefresh>(refresh);
+  queue_.push_back({name, pool_.submit([kept, &encoder = encoder_, label] {
+                      return encodeRefreshPng(encoder, kept->view(), label);
+                    })});
   while (queue_.size() > 4 * pool_.jobs()) writeQueued();
 }
 

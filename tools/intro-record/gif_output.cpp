@@ -7,6 +7,7 @@
 
 #include "failure.hpp"
 #include "picture/refresh_image.hpp"
+#include "vga/kept_refresh.hpp"
 
 namespace record {
 namespace {
@@ -174,25 +175,22 @@ void GifOutput::giflibFailed(const std::string& step) const {
 
 GifOutput::Picture GifOutput::capture(const platform::Refresh& refresh) {
   // The refresh's bytes are the display's, valid only during this call: the job keeps a copy.
-  auto pixels =
-      std::make_shared<std::vector<std::uint8_t>>(refresh.pixels.begin(), refresh.pixels.end());
+  auto kept = std::make_shared<const vga::KeptRefresh>(refresh);
   const std::uint64_t start = refresh.number - 1;
-  return {start,
-          pool_
-              .submit([pixels, number = refresh.number, mode = refresh.mode,
-                       palette = refresh.palette, size = size_, start] {
-                auto frame = std::make_shared<Frame>();
-                picture::IndexedImage indexed;
-                picture::indexRefresh(platform::Refresh{number, mode, *pixels, palette}, indexed);
-                picture::scaleNearest(indexed.pixels, {indexed.width, indexed.height}, size,
-                                      frame->pixels);
-                for (std::size_t i = 0; i < frame->colours.size(); ++i) {
-                  frame->colours[i] = picture::dacToByte(palette[i]);
-                }
-                frame->start = start;
-                return FramePtr(std::move(frame));
-              })
-              .share()};
+  return {start, pool_
+                     .submit([kept, size = size_, start] {
+                       auto frame = std::make_shared<Frame>();
+                       picture::IndexedImage indexed;
+                       picture::indexRefresh(kept->view(), indexed);
+                       picture::scaleNearest(indexed.pixels, {indexed.width, indexed.height}, size,
+                                             frame->pixels);
+                       for (std::size_t i = 0; i < frame->colours.size(); ++i) {
+                         frame->colours[i] = picture::dacToByte(kept->palette[i]);
+                       }
+                       frame->start = start;
+                       return FramePtr(std::move(frame));
+                     })
+                     .share()};
 }
 
 void GifOutput::refresh(const platform::Refresh& refresh) {

@@ -15,6 +15,7 @@
 #include "failure.hpp"
 #include "picture/video_frame.hpp"
 #include "signal_watch.hpp"
+#include "vga/kept_refresh.hpp"
 #include "vga/refresh_clock.hpp"
 
 namespace record {
@@ -167,12 +168,10 @@ VideoOutput::Frame VideoOutput::spareFrame() {
 
 void VideoOutput::refresh(const platform::Refresh& refresh) {
   // The refresh's bytes are the display's, valid only during this call: the job keeps a copy.
-  auto pixels =
-      std::make_shared<std::vector<std::uint8_t>>(refresh.pixels.begin(), refresh.pixels.end());
-  queue_.push_back(
-      pool_.submit([pixels, number = refresh.number, mode = refresh.mode, palette = refresh.palette,
-                    size = size_, crt = crt_ ? &*crt_ : nullptr, frame = spareFrame()]() mutable {
-        const platform::Refresh copy{number, mode, *pixels, palette};
+  auto kept = std::make_shared<const vga::KeptRefresh>(refresh);
+  queue_.push_back(pool_.submit(
+      [kept, size = size_, crt = crt_ ? &*crt_ : nullptr, frame = spareFrame()]() mutable {
+        const platform::Refresh copy = kept->view();
         if (crt != nullptr) {
           crt->render(copy, frame.picture);
           picture::toVideoFrame(frame.picture, frame.yuv);
