@@ -100,10 +100,6 @@ constexpr bool studyFieldsCoverTheRecord() {
   return end <= sizeof(StudyState) && sizeof(StudyState) - end < alignof(StudyState);
 }
 static_assert(studyFieldsCoverTheRecord());
-// The places the page's script reads until it takes StudyFields.
-static_assert(offsetof(StudyState, palette) == 4 && offsetof(StudyState, depths) == 772 &&
-              offsetof(StudyState, originX) == 820 && offsetof(StudyState, text) == 839 &&
-              sizeof(StudyState) == 888);
 
 class StudyProbe {
  public:

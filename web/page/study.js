@@ -13,13 +13,9 @@ const Ornaments = { '@': '●', '*': '✦', '$': '∷' };
 export const plainText = (text) => text.replace(/[@*$]/g, (c) => Ornaments[c]);
 
 const Patterns = ['flip', 'centre wipe', 'split slide', 'zoom', 'fold', 'blinds', 'drum roll', 'dissolve'];
-// The glyph's top and bottom rows in the composition at depth z, as the scroller projects
-// them; the band is rows 47 to 67, and the blitter cuts glyphs at the bottom one: the base line.
+// The band is rows 47 to 67 of the composition, and the blitter cuts glyphs at the bottom one:
+// the base line.
 const BaseLine = 67, BandTop = 47;
-function glyphRows(z, height) {
-  const top = Math.trunc(-41 * 256 / z) + 100 - Math.floor(height * 256 / (2 * z));
-  return [top, top + Math.floor(height * 256 / z) - 1];
-}
 
 export function setupStudy({ layout, keys, address }) {
   const { virtualClock } = address;
@@ -163,7 +159,9 @@ export function setupStudy({ layout, keys, address }) {
     const points = [];
     s.depths.forEach((z, k) => {
       const pos = s.originX + (k + 1) * s.glyphWidth;
-      const [top, bottom] = glyphRows(z, s.glyphHeight);
+      // The glyph's first and last rows at depth z, as the scroller projects them.
+      const top = program._intro_glyph_top(z, s.glyphHeight);
+      const bottom = program._intro_glyph_bottom(z, s.glyphHeight);
       const x = xOf(pos), w = Math.max(2, (W - 20) / 400 * s.glyphWidth * 256 / z - 2);
       d.fillStyle = '#4a7';
       d.fillRect(x - w / 2, yOf(top), w, yOf(Math.min(bottom, BaseLine) + 1) - yOf(top));

@@ -1,30 +1,50 @@
 // The program's study state (frame::StudyState in src/frame/study_probe.hpp), read in place:
-// `at` is { heap, state }, the program's memory and the record's address in it.
+// `at` is { heap, state }, the program's memory and the record's address in it. The record's
+// fields and their places are the program's (intro_study_fields), not kept here.
+import { program } from './loader.js';
+
+// { size, fields: [{ name, offset, kind, count }] }, the same for the whole of the program's life.
+let record = null;
+function studyRecord() {
+  if (!record) {
+    const { size, fields } = JSON.parse(program.UTF8ToString(program._intro_study_fields()));
+    record = { size, fields, byName: Object.fromEntries(fields.map((field) => [field.name, field])) };
+  }
+  return record;
+}
+
+const Values = {
+  u8: { bytes: 1, read: (view, at) => view.getUint8(at) },
+  u16: { bytes: 2, read: (view, at) => view.getUint16(at, true) },
+  i16: { bytes: 2, read: (view, at) => view.getInt16(at, true) },
+  u32: { bytes: 4, read: (view, at) => view.getUint32(at, true) },
+};
+
+// A field's value: a number, an array where it holds more than one, or a string for text,
+// which ends at its first 0.
+function readField(view, { name, offset, kind, count }) {
+  if (kind === 'text') {
+    let text = '';
+    for (let i = offset; i < offset + count && view.getUint8(i) !== 0; ++i) text += String.fromCharCode(view.getUint8(i));
+    return text;
+  }
+  const value = Values[kind];
+  if (!value) throw new Error(`the study record's ${name} is of an unknown kind, ${kind}`);
+  if (count === 1) return value.read(view, offset);
+  return Array.from({ length: count }, (_, i) => value.read(view, offset + i * value.bytes));
+}
 
 // The refresh the state is of; 0 where there is none to read. Memory that has grown since is
 // read through the newer view the next frame brings.
 export function studyRefresh(at) {
   if (!at || at.heap.buffer.byteLength === 0) return 0;
-  return new DataView(at.heap.buffer, at.state, 4).getUint32(0, true);
+  const { offset } = studyRecord().byName.refresh;
+  return new DataView(at.heap.buffer, at.state + offset, 4).getUint32(0, true);
 }
 
 export function readStudyState(at) {
   if (studyRefresh(at) === 0) return null;
-  const { heap, state } = at;
-  const view = new DataView(heap.buffer, state, 888);
-  const u8 = (offset) => view.getUint8(offset);
-  const u16 = (offset) => view.getUint16(offset, true);
-  const depths = [];
-  for (let k = 0; k < 24; ++k) depths.push(u16(772 + 2 * k));
-  let text = '';
-  for (let i = 839; i < 887 && u8(i) !== 0; ++i) text += String.fromCharCode(u8(i));
-  return {
-    refresh: view.getUint32(0, true),
-    palette: Array.from(new Uint8Array(heap.buffer, state + 4, 768)),
-    depths, originX: view.getInt16(820, true), holdTimer: u16(822), startIndex: u16(824),
-    speed: u8(826), leftCharacter: u8(827), detailLevel: u8(828), swingTowardsPlain: u8(829),
-    swingTimer: u8(830), transitionCounter: u8(831), patternIndex: u8(832),
-    patternSteps: u8(833), patternSwitch: u8(834), shownEntry: u8(835), nextEntry: u8(836),
-    glyphWidth: u8(837), glyphHeight: u8(838), text,
-  };
+  const { size, fields } = studyRecord();
+  const view = new DataView(at.heap.buffer, at.state, size);
+  return Object.fromEntries(fields.map((field) => [field.name, readField(view, field)]));
 }
