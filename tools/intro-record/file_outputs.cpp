@@ -43,6 +43,12 @@ void PngDirOutput::refresh(const platform::Refresh& refresh) {
   while (queue_.size() > 4 * pool_.jobs()) writeQueued();
 }
 
+PngDirOutput::~PngDirOutput() {
+  for (Queued& queued : queue_) {
+    if (queued.png.valid()) queued.png.wait();
+  }
+}
+
 void PngDirOutput::writeQueued() {
   Queued next = std::move(queue_.front());
   queue_.pop_front();

@@ -37,6 +37,10 @@ class PngDirOutput final : public Output {
   PngDirOutput(OutputFolder& folder, std::optional<RefreshSelection> select, const PngLook& look,
                picture::ThreadPool& pool, std::size_t digits)
       : folder_(folder), select_(std::move(select)), encoder_(look), pool_(pool), digits_(digits) {}
+  PngDirOutput(const PngDirOutput&) = delete;
+  PngDirOutput& operator=(const PngDirOutput&) = delete;
+  // A run that fails leaves jobs queued, which use the encoder: they end first.
+  ~PngDirOutput() override;
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
 

@@ -159,6 +159,12 @@ void VideoOutput::encoderStopped() {
        (message.empty() ? " (exit code " + std::to_string(*code) + ")" : ": " + message));
 }
 
+VideoOutput::~VideoOutput() {
+  for (std::future<Frame>& frame : queue_) {
+    if (frame.valid()) frame.wait();
+  }
+}
+
 VideoOutput::Frame VideoOutput::spareFrame() {
   if (spare_.empty()) return {};
   Frame frame = std::move(spare_.back());

@@ -45,6 +45,10 @@ class VideoOutput final : public Output {
   VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoFormat format,
               picture::ImageSize size, SignalWatch& signals, picture::ThreadPool& pool,
               picture::Look look = picture::Look::Sharp);
+  VideoOutput(const VideoOutput&) = delete;
+  VideoOutput& operator=(const VideoOutput&) = delete;
+  // A run that fails leaves jobs queued, which draw with the crt look: they end first.
+  ~VideoOutput() override;
 
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
