@@ -114,8 +114,9 @@ kill -0 "$intro_pid" 2>/dev/null || { wait "$intro_pid"; fail "head -1: the intr
 [ -s "$work/shots-head/intro-0001.png" ] || fail "head -1: no screenshot; stderr: $(cat "$work/stderr-head")"
 # Read once the fade-in is over.
 sleep_until $((start + 1900))
-xdotool key Escape
-expect_exit "head -1, Escape" $((64 * 1000 / 70 + 1000)) 0
+xdotool windowfocus --sync "$window" key Escape
+# The closing fade, and room for the window's teardown on a loaded machine.
+expect_exit "head -1, Escape" $((64 * 1000 / 70 + 2000)) 0
 echo "a console that stops reading: the intro runs on and ends with 0"
 
 # Pause, a step, screenshots and the key that ends the pause, in a folder that already has
