@@ -40,9 +40,17 @@ function rebuildWorker(root) {
 }
 
 // Once the page's worker is active and keeps its files.
+// `ready` gives the active worker as soon as it is activating; its activation may still run.
 const workerReady = (page) => page.evaluate(async () => {
-  const registration = await navigator.serviceWorker.ready;
-  return registration.active.state;
+  const worker = (await navigator.serviceWorker.ready).active;
+  const settled = () => worker.state === 'activated' || worker.state === 'redundant';
+  if (!settled()) {
+    await Promise.race([
+      new Promise((resolve) => worker.addEventListener('statechange', () => settled() && resolve())),
+      new Promise((resolve) => setTimeout(resolve, 20000)),
+    ]);
+  }
+  return worker.state;
 });
 const cacheNames = (page) => page.evaluate(() => caches.keys());
 const playsOn = (page, refreshes) => page.evaluate(() => window.intro.refresh).then((from) =>
