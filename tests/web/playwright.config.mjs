@@ -9,7 +9,7 @@ const chromium = process.env.INTRO_CHROMIUM ||
 
 export default defineConfig({
   testDir: '.',
-  testMatch: '*.spec.mjs',
+  testMatch: '*.test.mjs',
   workers: 1,
   fullyParallel: false,
   retries: 0,

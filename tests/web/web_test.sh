@@ -3,7 +3,7 @@
 #   web_test.sh setup SOURCE_DIR WORK_DIR
 #       builds the page into WORK_DIR/build and installs Playwright's runner in WORK_DIR
 #   web_test.sh FEATURE SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT PACK_FIXTURE
-#       runs tests/web/FEATURE.spec.mjs; its files (screenshots among them) go to WORK_DIR/FEATURE
+#       runs tests/web/FEATURE.test.mjs; its files (screenshots among them) go to WORK_DIR/FEATURE
 # Exits with 77 (skipped) where Emscripten, Chromium, node or npm is missing.
 set -euo pipefail
 step=$1
@@ -36,7 +36,7 @@ fi
 
 feature=$step
 [ $# -eq 6 ] || { echo "usage: $0 FEATURE SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT PACK_FIXTURE" >&2; exit 2; }
-[ -f "$source_dir/tests/web/$feature.spec.mjs" ] || { echo "no test file $feature.spec.mjs" >&2; exit 2; }
+[ -f "$source_dir/tests/web/$feature.test.mjs" ] || { echo "no test file $feature.test.mjs" >&2; exit 2; }
 export INTRO_WEB_SITE=$work/build/site INTRO_WEB_WORK=$work/$feature INTRO_WEB_SOURCE=$source_dir
 INTRO_RECORD=$(realpath -m "$4") STUDY_READOUT=$(realpath -m "$5") PACK_FIXTURE=$(realpath -m "$6")
 export INTRO_RECORD STUDY_READOUT PACK_FIXTURE
@@ -44,10 +44,10 @@ rm -rf "$INTRO_WEB_WORK"
 # The tests under the work folder, where they find the runner's packages they import.
 suite=$INTRO_WEB_WORK/suite
 mkdir -p "$suite"
-cp -r "$source_dir"/tests/web/playwright.config.mjs "$source_dir"/tests/web/*.spec.mjs \
+cp -r "$source_dir"/tests/web/playwright.config.mjs "$source_dir"/tests/web/*.test.mjs \
   "$source_dir"/tests/web/support "$suite/"
 cd "$suite"
 # Plain text in ctest's log.
 export FORCE_COLOR=0
 exec "$work/node_modules/.bin/playwright" test --config playwright.config.mjs \
-  --output "$INTRO_WEB_WORK/results" "$feature.spec.mjs"
+  --output "$INTRO_WEB_WORK/results" "$feature.test.mjs"
