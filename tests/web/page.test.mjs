@@ -173,6 +173,8 @@ test('full screen on a phone: a strip of controls on a touch, which fades, and a
   check(!(await strip.isVisible()), 'the full screen strip shows outside full screen');
   await page.getByRole('button', { name: 'Full screen' }).tap();
   await page.waitForFunction(() => document.fullscreenElement !== null, null, { timeout: 5000 });
+  // The page hears of full screen a frame or more after the document has it.
+  await strip.waitFor({ state: 'visible', timeout: 5000 }).catch(() => {});
   check(await strip.isVisible(), 'no controls on entering full screen');
   check(/double-tap/.test(await strip.innerText()), 'the strip does not say that a double tap leaves');
   // Left alone, it fades and takes no taps; a touch on the picture brings it back.
@@ -194,6 +196,7 @@ test('full screen on a phone: a strip of controls on a touch, which fades, and a
   await strip.getByRole('button', { name: 'Exit full screen' }).tap();
   await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 }).catch(() => {});
   check(!(await page.evaluate(() => document.fullscreenElement)), 'Exit full screen does not leave it');
+  await strip.waitFor({ state: 'hidden', timeout: 5000 }).catch(() => {});
   check(!(await strip.isVisible()), 'the strip stays after full screen');
   checkErrors('full screen on a phone', errors);
   await close();

@@ -176,6 +176,8 @@ for (const viewport of Viewports) {
       `${where}: full screen shows ${JSON.stringify(full)}`);
       await page.locator('#canvas').dblclick();
       await page.waitForFunction(() => document.fullscreenElement === null, null, { timeout: 5000 });
+      // The strip's copies of the buttons go when the page hears of it, a frame or more later.
+      await page.locator('#strip').waitFor({ state: 'hidden', timeout: 5000 });
     }
 
     // Each button types its key: the intro takes it, and a few refreshes on the picture is
