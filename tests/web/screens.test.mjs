@@ -37,8 +37,6 @@ function stripes(shot, axis) {
 // still show. The brightest pixel of the faintest one, 0 to 255.
 async function faintestLine(page, width, height, axis) {
   return page.evaluate(([width, height, axis]) => {
-    const canvas = document.getElementById('canvas');
-    const context = canvas.getContext('2d');
     const lines = axis === 'x' ? width : height;
     let faintest = { line: -1, level: 256 };
     for (let line = 0; line < lines; ++line) {
@@ -49,11 +47,12 @@ async function faintestLine(page, width, height, axis) {
         rgba.fill(255, at, at + 3);
       }
       window.intro.show(rgba, width, height);
-      const strip = axis === 'x'
-        ? context.getImageData(0, canvas.height >> 1, canvas.width, 1).data
-        : context.getImageData(canvas.width >> 1, 0, 1, canvas.height).data;
+      const shown = window.intro.canvasPixels();
       let level = 0;
-      for (let i = 1; i < strip.length; i += 4) level = Math.max(level, strip[i]);
+      for (let i = 0; i < (axis === 'x' ? shown.width : shown.height); ++i) {
+        const at = axis === 'x' ? (shown.height >> 1) * shown.width + i : i * shown.width + (shown.width >> 1);
+        level = Math.max(level, shown.rgba[at * 4 + 1]);
+      }
       if (level < faintest.level) faintest = { line, level };
     }
     return faintest;

@@ -6,9 +6,21 @@
 import { run, tell } from './run.js';
 
 export function setupCrtWorkers({ layout, virtualClock }) {
-  const { canvas, context } = layout;
+  const { canvas } = layout;
   const workers = [];
   let seq = 0, shownSeq = 0, waiting = null, tried = false;
+  // One refresh goes to the workers for each picture the browser shows, the last one offered:
+  // the program's 70 a second outrun a screen of 60, and a hidden page draws none.
+  let frameDue = false, frameAsked = false;
+  function askFrame() {
+    if (frameAsked) return;
+    frameAsked = true;
+    requestAnimationFrame(() => {
+      frameAsked = false;
+      frameDue = true;
+      send();
+    });
+  }
 
   function start() {
     if (tried) return;
@@ -40,8 +52,14 @@ export function setupCrtWorkers({ layout, virtualClock }) {
     layout.wantRedraw();
   }
   function send() {
-    const free = waiting && workers.find((entry) => entry.ready && !entry.busy);
+    if (!waiting) return;
+    if (!frameDue) {
+      askFrame();
+      return;
+    }
+    const free = workers.find((entry) => entry.ready && !entry.busy);
     if (!free) return;
+    frameDue = false;
     free.busy = true;
     free.worker.postMessage(waiting, [waiting.pixels, waiting.palette]);
     waiting = null;
@@ -61,7 +79,7 @@ export function setupCrtWorkers({ layout, virtualClock }) {
     send();
     if (message.seq > shownSeq && run.look === 'crt') {
       if (message.width === canvas.width && message.height === canvas.height) {
-        context.putImageData(new ImageData(new Uint8ClampedArray(message.rgba), message.width, message.height), 0, 0);
+        layout.showPicture(new Uint8ClampedArray(message.rgba), message.width, message.height);
         shownSeq = message.seq;
         tell('look-picture', 'workers', message.number);
       } else {

@@ -17,29 +17,50 @@ export function exactStep(ratio) {
 
 export function setupLayout() {
   const room = $('room'), canvas = $('canvas');
-  const context = canvas.getContext('2d');
-  // The refresh as the program drew it, at the mode's own size; the whole-factor upscale of it;
-  // and the canvas, which holds the 4:3 box in device pixels. Nearest neighbour grows the
-  // pixels, a smooth stretch covers the rest, as in the window.
+  // Opaque: the browser shows it without blending it over the page.
+  const context = canvas.getContext('2d', { alpha: false });
+  // The refresh as the program drew it, at the mode's own size, is kept in the program's memory,
+  // where the program grows it into the canvas's 4:3 box in device pixels as the window does:
+  // nearest neighbour by the whole factor that fits, a smooth stretch for the rest. Once for
+  // each picture the browser shows, the last refresh given: the program's 70 a second outrun a
+  // screen of 60, and a hidden page draws none.
+  const kept = { at: 0, bytes: 0 }, grown = { at: 0, bytes: 0, image: null };
+  let sourceWidth = 0, sourceHeight = 0;
+  // A box smaller than the mode on either axis is drawn by the 2D canvas instead, from the
+  // whole-factor upscale of the refresh, halved (each halving averages pairs exactly) until no
+  // larger than the box and then stretched: a bilinear shrink alone would all but skip some
+  // columns or rows.
   const source = document.createElement('canvas');
   const sourceContext = source.getContext('2d');
+  let sourceCurrent = false;  // the source canvas holds the kept refresh
   const upscaled = document.createElement('canvas');
   const upscaledContext = upscaled.getContext('2d');
   const halved = [0, 1].map(() => {
     const step = document.createElement('canvas');
     return { canvas: step, context: step.getContext('2d') };
   });
-  let image = null;
   let shape = null;  // the program's answer for the room and mode below
   let shapeFor = '';
   let redrawWanted = false;
   let presented = false;  // a picture arrived since the last refresh was counted
+  let paintAsked = false, paintSharp = true;  // a refresh waits for the next browser frame
+
+  // Room for `bytes` in the program's memory (which may grow, and with it HEAPU8 change).
+  function reserve(buffer, bytes) {
+    if (buffer.bytes === bytes) return;
+    if (buffer.at !== 0) program._intro_page_buffer_free(buffer.at);
+    buffer.at = program._intro_page_buffer(bytes);
+    buffer.bytes = bytes;
+    buffer.image = null;
+  }
+  const keptPixels = () => new Uint8ClampedArray(program.HEAPU8.buffer, kept.at, kept.bytes);
 
   function paint(drawSharp = true) {
+    paintAsked = false;
     const rect = room.getBoundingClientRect();
     const roomTop = Math.ceil(rect.top + window.scrollY + 8) + 'px';
     if (room.style.getPropertyValue('--room-top') !== roomTop) room.style.setProperty('--room-top', roomTop);
-    if (!programReady || source.width === 0) return;
+    if (!programReady || sourceWidth === 0) return;
     const ratio = window.devicePixelRatio || 1;
     // The canvas lies on whole device pixels, and with a whole pixel ratio on whole CSS pixels
     // too (browsers that lay out in CSS pixels snap the canvas to them): anywhere else it is
@@ -49,17 +70,17 @@ export function setupLayout() {
     const left = Math.ceil(x0 / step - 1e-3) * step, top = Math.ceil(y0 / step - 1e-3) * step;
     const roomWidth = Math.max(0, Math.floor((x0 + rect.width * ratio) / step + 1e-3) * step - left);
     const roomHeight = Math.max(0, Math.floor((y0 + rect.height * ratio) / step + 1e-3) * step - top);
-    const key = [roomWidth, roomHeight, source.width, source.height, ratio, x0, y0].join(' ');
+    const key = [roomWidth, roomHeight, sourceWidth, sourceHeight, ratio, x0, y0].join(' ');
     if (key !== shapeFor) {
       if (step > 1) {
         // The 4:3 box in whole CSS pixels, then the upscale for it in device pixels (whose own
         // 4:3 fit may be a pixel less on one side: the stretch then grows that pixel).
-        program._intro_letterbox(roomWidth / step, roomHeight / step, source.width, source.height);
+        program._intro_letterbox(roomWidth / step, roomHeight / step, sourceWidth, sourceHeight);
         const box = [shape[0] * step, shape[1] * step];
-        program._intro_letterbox(box[0], box[1], source.width, source.height);
+        program._intro_letterbox(box[0], box[1], sourceWidth, sourceHeight);
         [shape[0], shape[1]] = box;
       } else {
-        program._intro_letterbox(roomWidth, roomHeight, source.width, source.height);
+        program._intro_letterbox(roomWidth, roomHeight, sourceWidth, sourceHeight);
       }
       shapeFor = key;
       const [width, height] = shape;
@@ -79,7 +100,26 @@ export function setupLayout() {
     }
     if (!drawSharp) return;
     const [width, height, upWidth, upHeight] = shape;
-    let grown = source;
+    if (width >= sourceWidth && height >= sourceHeight) {
+      const bytes = width * height * 4;
+      reserve(grown, bytes);
+      program._intro_scale_sharp(kept.at, sourceWidth, sourceHeight, grown.at, width, height);
+      const heap = program.HEAPU8.buffer;
+      if (grown.image === null || grown.image.data.buffer !== heap) {
+        grown.image = new ImageData(new Uint8ClampedArray(heap, grown.at, bytes), width, height);
+      }
+      context.putImageData(grown.image, 0, 0);
+      return;
+    }
+    if (!sourceCurrent) {
+      if (source.width !== sourceWidth || source.height !== sourceHeight) {
+        source.width = sourceWidth;
+        source.height = sourceHeight;
+      }
+      sourceContext.putImageData(new ImageData(keptPixels(), sourceWidth, sourceHeight), 0, 0);
+      sourceCurrent = true;
+    }
+    let picture = source;
     if (upWidth !== source.width || upHeight !== source.height) {
       if (upscaled.width !== upWidth || upscaled.height !== upHeight) {
         upscaled.width = upWidth;
@@ -87,49 +127,57 @@ export function setupLayout() {
       }
       upscaledContext.imageSmoothingEnabled = false;
       upscaledContext.drawImage(source, 0, 0, upWidth, upHeight);
-      grown = upscaled;
+      picture = upscaled;
     }
-    // Below the mode's own size a bilinear stretch would all but skip some columns or rows, so
-    // the picture is first halved (each halving averages pairs exactly) until it is no larger
-    // than the box, and the stretch then only grows it.
     const halveWidth = (w) => w > width && w <= source.width;
     const halveHeight = (h) => h > height && h <= source.height;
     let halvings = 0;
-    while (halveWidth(grown.width) || halveHeight(grown.height)) {
+    while (halveWidth(picture.width) || halveHeight(picture.height)) {
       const step = halved[halvings++ % 2];
-      const stepWidth = halveWidth(grown.width) ? grown.width >> 1 : grown.width;
-      const stepHeight = halveHeight(grown.height) ? grown.height >> 1 : grown.height;
+      const stepWidth = halveWidth(picture.width) ? picture.width >> 1 : picture.width;
+      const stepHeight = halveHeight(picture.height) ? picture.height >> 1 : picture.height;
       if (step.canvas.width !== stepWidth || step.canvas.height !== stepHeight) {
         step.canvas.width = stepWidth;
         step.canvas.height = stepHeight;
       }
       step.context.imageSmoothingEnabled = true;
       step.context.imageSmoothingQuality = 'low';
-      step.context.drawImage(grown, 0, 0, step.canvas.width, step.canvas.height);
-      grown = step.canvas;
+      step.context.drawImage(picture, 0, 0, step.canvas.width, step.canvas.height);
+      picture = step.canvas;
     }
-    context.imageSmoothingEnabled = grown.width !== width || grown.height !== height;
+    context.imageSmoothingEnabled = picture.width !== width || picture.height !== height;
     context.imageSmoothingQuality = 'low';
-    context.drawImage(grown, 0, 0, width, height);
+    context.drawImage(picture, 0, 0, width, height);
   }
   const repaint = () => paint();
   new ResizeObserver(repaint).observe(room);
   for (const name of ['resize', 'orientationchange', 'load']) window.addEventListener(name, repaint);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', repaint);
 
-  // RGBA pixels of a picture at the mode's size, onto the page.
-  function showSource(rgba, width, height) {
-    if (source.width !== width || source.height !== height) {
-      source.width = width;
-      source.height = height;
-      image = null;
-    }
-    if (image === null || image.data.buffer !== rgba.buffer || image.data.byteOffset !== rgba.byteOffset) {
-      image = new ImageData(rgba, width, height);
-    }
-    sourceContext.putImageData(image, 0, 0);
+  function paintAtFrame(drawSharp) {
+    paintSharp = drawSharp;
+    if (paintAsked) return;
+    paintAsked = true;
+    requestAnimationFrame(() => {
+      if (paintAsked) paint(paintSharp);
+    });
+  }
+
+  // A refresh of width x height RGBA pixels is kept; `copy` puts it where kept.at points.
+  function keep(width, height, copy) {
+    reserve(kept, width * height * 4);
+    sourceWidth = width;
+    sourceHeight = height;
+    copy(program.HEAPU8);
+    sourceCurrent = false;
     presented = true;
-    paint(run.look !== 'crt');
+    paintAtFrame(run.look !== 'crt');
+  }
+  // RGBA pixels of a picture at the mode's size, onto the page.
+  const showSource = (rgba, width, height) => keep(width, height, (heap) => heap.set(rgba, kept.at));
+  // A picture of the canvas's size (the crt look's), as it is.
+  function showPicture(rgba, width, height) {
+    context.putImageData(new ImageData(rgba, width, height), 0, 0);
   }
 
   // Full screen from its button, a double-click, or a double tap: touch screens do not always
@@ -158,16 +206,20 @@ export function setupLayout() {
   });
 
   return {
-    canvas, context, source, sourceContext, paint, showSource,
+    canvas, paint, showSource, showPicture,
+    // What the canvas shows, and the kept refresh: RGBA rows from the top.
+    readCanvas() {
+      if (paintAsked) paint(paintSharp);
+      return { width: canvas.width, height: canvas.height,
+        rgba: context.getImageData(0, 0, canvas.width, canvas.height).data };
+    },
+    readSource: () => ({ width: sourceWidth, height: sourceHeight,
+      rgba: kept.at === 0 ? new Uint8ClampedArray(0) : keptPixels().slice() }),
     leaveTapsTo(owns) { ownTap = owns; },
-    // The program's refresh, at the mode's size. The ImageData is a view of the program's own
-    // pixels: nothing is copied on the way to the canvas but by putImageData itself. A view made
-    // before the program's memory grew is stale.
+    // The program's refresh, at the mode's size, copied from where the program drew it: the
+    // program may draw there again before the browser's next picture.
     present(heap, rgba, width, height) {
-      const current = image !== null && image.data.buffer === heap.buffer &&
-        image.data.byteOffset === rgba && image.width === width && image.height === height;
-      showSource(current ? image.data : new Uint8ClampedArray(heap.buffer, rgba, width * height * 4),
-        width, height);
+      keep(width, height, (current) => current.copyWithin(kept.at, rgba, rgba + width * height * 4));
     },
     // The program's letterbox, as it answers the calls in paint.
     setShape(width, height, upWidth, upHeight) { shape = [width, height, upWidth, upHeight]; },

@@ -9,7 +9,7 @@ export function setupLook({ layout, address }) {
   const stored = remembered('intro-look');
   run.look = address.look === 'crt' || address.look === 'sharp' ? address.look : stored === 'crt' ? 'crt' : 'sharp';
   const workers = setupCrtWorkers({ layout, virtualClock: address.virtualClock });
-  const { canvas, context } = layout;
+  const { canvas } = layout;
 
   const button = $('look');
   function setLook(value, keep) {
@@ -24,13 +24,17 @@ export function setupLook({ layout, address }) {
   button.addEventListener('click', thenBlur(() => setLook(run.look === 'crt' ? 'sharp' : 'crt', true)));
 
   // Where the program draws the look itself, it does so at most once for each picture the
-  // browser shows.
-  let browserFrames = 0, lookFrame = -1;
-  const countFrame = () => {
-    requestAnimationFrame(countFrame);
-    ++browserFrames;
-  };
-  requestAnimationFrame(countFrame);
+  // browser shows; the browser is asked for its next picture only then, so that a page in the
+  // sharp look has no frame callback of this.
+  let frameSeen = true, frameAsked = false;
+  function askFrame() {
+    if (frameAsked) return;
+    frameAsked = true;
+    requestAnimationFrame(() => {
+      frameAsked = false;
+      frameSeen = true;
+    });
+  }
 
   return {
     // The crt look as the program drew it, at the canvas's size.
@@ -40,14 +44,15 @@ export function setupLook({ layout, address }) {
         layout.wantRedraw();
         return;
       }
-      context.putImageData(new ImageData(new Uint8ClampedArray(heap.buffer, rgba, width * height * 4), width, height), 0, 0);
+      layout.showPicture(new Uint8ClampedArray(heap.buffer, rgba, width * height * 4), width, height);
       workers.drawnByProgram();
       tell('look-picture', 'page');
     },
     offer: workers.offer,
     takeFrame() {
-      const due = browserFrames !== lookFrame;
-      lookFrame = browserFrames;
+      const due = frameSeen;
+      frameSeen = false;
+      askFrame();
       return due;
     },
   };

@@ -7,11 +7,9 @@ import { dacToByte } from './study.js';
 import { studyRefresh } from './study_state.js';
 
 export function installTestHooks({ address, layout, study }) {
-  const { canvas, context, source, sourceContext } = layout;
   // With the virtual clock, the refreshes of the address's capture= as they were shown.
   const capturing = address.virtualClock ? address.capture : new Set();
-  const sourcePixels = () => ({ width: source.width, height: source.height,
-    rgba: sourceContext.getImageData(0, 0, source.width, source.height).data });
+  const sourcePixels = layout.readSource;
 
   const intro = window.intro = Object.assign(run, {
     // Each refresh's digest (the virtual clock only), the pictures of the captured refreshes,
@@ -25,8 +23,8 @@ export function installTestHooks({ address, layout, study }) {
     // The pack playing ({ title, author, label }), the pack line, the reader's answers.
     pack: null, packLine: '', packsRead: 0,
     keyCode: introKeyCode, dacToByte, keyScript, goTo: study.goTo, readStudy: study.read,
-    // The refresh last drawn, at the mode's own size.
-    sourcePixels,
+    // The refresh last drawn, at the mode's own size; what the canvas shows.
+    sourcePixels, canvasPixels: layout.readCanvas,
     // Shows RGBA pixels of a width x height picture as the program's refreshes are.
     show: (rgba, width, height) => layout.showSource(new Uint8ClampedArray(rgba), width, height),
   });
@@ -50,13 +48,13 @@ export function installTestHooks({ address, layout, study }) {
   listen('refresh-shown', (number) => {
     if (!capturing.has(number)) return;
     intro.captures[number] = sourcePixels();
-    const shown = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    const { width, height, rgba: shown } = layout.readCanvas();
     let max = 0, hash = 2166136261;
     for (let i = 0; i < shown.length; i += 4) {
       max = Math.max(max, shown[i], shown[i + 1], shown[i + 2]);
       hash = Math.imul(hash ^ shown[i] ^ (shown[i + 1] << 8) ^ (shown[i + 2] << 16), 16777619);
     }
-    intro.canvasCaptures[number] = { width: canvas.width, height: canvas.height, max, digest: hash >>> 0 };
+    intro.canvasCaptures[number] = { width, height, max, digest: hash >>> 0 };
   });
   listen('look-picture', (by, number) => {
     ++intro.lookPictures;

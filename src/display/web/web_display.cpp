@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 #include "display/key_buffer.hpp"
@@ -252,6 +253,29 @@ EMSCRIPTEN_KEEPALIVE void intro_letterbox(int roomWidth, int roomHeight, int sou
   const picture::Letterbox box =
       picture::letterbox({roomWidth, roomHeight}, {sourceWidth, sourceHeight}, canvasLimit);
   intro_page_layout(box.picture.width, box.picture.height, box.upscaled.width, box.upscaled.height);
+}
+
+// The sharp look of a width x height RGBA picture grown into an outWidth x outHeight box, as the
+// window grows it; the page calls it once for each picture the browser shows.
+EMSCRIPTEN_KEEPALIVE void intro_scale_sharp(const std::uint8_t* rgba, int width, int height,
+                                            std::uint8_t* out, int outWidth, int outHeight) {
+  if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0) return;
+  const picture::ImageSize source{static_cast<std::size_t>(width),
+                                  static_cast<std::size_t>(height)};
+  const picture::ImageSize size{static_cast<std::size_t>(outWidth),
+                                static_cast<std::size_t>(outHeight)};
+  picture::scaleSharp32({rgba, source.width * source.height * 4}, source, size,
+                        {out, size.width * 4});
+}
+
+// Memory of the program's that the page holds pictures in, as the program's own functions read
+// them there.
+EMSCRIPTEN_KEEPALIVE std::uint8_t* intro_page_buffer(int bytes) {
+  return bytes > 0 ? static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(bytes)))
+                   : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE void intro_page_buffer_free(std::uint8_t* buffer) {
+  std::free(buffer);
 }
 
 }  // extern "C"

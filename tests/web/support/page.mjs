@@ -77,11 +77,7 @@ async function pixels(page, read) {
 export const sourcePixels = (page) => pixels(page, () => window.intro.sourcePixels());
 
 // What the canvas holds.
-export const canvasPixels = (page) => pixels(page, () => {
-  const canvas = document.getElementById('canvas');
-  return { width: canvas.width, height: canvas.height,
-    rgba: canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data };
-});
+export const canvasPixels = (page) => pixels(page, () => window.intro.canvasPixels());
 
 // A picture the virtual clock's run kept of refresh `number` (capture=), or null.
 export async function capturedPixels(page, number) {
