@@ -9,6 +9,8 @@ export const Viewports = [
   { name: 'phone-390x844', width: 390, height: 844, ratio: 3, step: 3, touch: true },
   { name: 'phone-360x740', width: 360, height: 740, ratio: 3, step: 3, touch: true },
   { name: 'phone-844x390', width: 844, height: 390, ratio: 3, step: 3, touch: true, sideways: true },
+  // A smaller phone held sideways, whose column beside the picture is narrower and shorter.
+  { name: 'phone-740x360', width: 740, height: 360, ratio: 3, step: 3, touch: true, sideways: true },
   { name: 'desktop-1280x720-at-1.5', width: 1280, height: 720, ratio: 1.5, step: 3, desktop: true },
   { name: 'laptop-1536x864-at-1.25', width: 1536, height: 864, ratio: 1.25, step: 5, desktop: true },
   // A picture smaller than the text mode.
