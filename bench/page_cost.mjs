@@ -1,27 +1,28 @@
 // The page's CPU cost, for docs/performance.md (figures, not a test): the CPU time of all of
 // headless Chromium's processes over 10 s while the page plays, in the sharp and the crt look,
-// as a ratio to the floor's in the same round. The floor is a bare page that puts a 320 x 200
+// as a ratio to the floor's over the same 10 s. The floor is a bare page that puts a 320 x 200
 // picture on a canvas 70 times a second, the canvas shown by the browser at the page's picture
 // size: the least work there is to get the picture onto that much screen.
 //   node bench/page_cost.mjs --site build/web/site --modules build/default/web-test [--rounds 3]
-//     [--seconds 10] [--webgl off] [--viewport 1654x1130@1] [--threads on]
-// --site and --modules as for bench/page_pace.mjs; --webgl off starts Chromium without WebGL
-// (the page's 2D canvas path); --viewport the browser's size and pixel ratio; --threads on shares
-// the time out by thread rather than by process. Each case runs in
-// a browser of its own, so that its processes are the case's alone. Besides the ratios, each
-// case's share by process kind (browser, renderer, GPU, ...) shows where the cost goes.
+//     [--seconds 10] [--viewport 1280x720@1] [--threads on] [--floor opaque]
+// --site and --modules as for bench/page_pace.mjs; --viewport the browser's size and pixel ratio
+// (1280 x 720 gives an 816 x 612 canvas, 1654 x 1130 one of 1280 x 960); --threads on shares the
+// time out by thread rather than by process; --floor opaque gives the floor's canvas no alpha, as
+// the page's has none. The three run at once, each in a browser of its own, so that the
+// machine's other work weighs on each alike and each one's processes are its own. Besides the
+// ratios, each one's share by process kind (renderer, GPU, ...) shows where the cost goes.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { serve } from '../tests/web/support/server.mjs';
 
-const options = { rounds: '3', seconds: '10', webgl: 'on', viewport: '1654x1130@1', threads: 'off' };
+const options = { rounds: '3', seconds: '10', viewport: '1280x720@1', threads: 'off', floor: 'plain' };
 const rest = process.argv.slice(2);
 for (let i = 0; i + 1 < rest.length; i += 2) options[rest[i].replace(/^--/, '')] = rest[i + 1];
 if (!options.site || !options.modules) {
   console.error('usage: node bench/page_cost.mjs --site SITE_DIR --modules NODE_MODULES_PARENT ' +
-    '[--rounds N] [--seconds S] [--webgl off] [--viewport WxH@RATIO] [--threads on]');
+    '[--rounds N] [--seconds S] [--viewport WxH@RATIO] [--threads on] [--floor opaque]');
   process.exit(2);
 }
 const [, vw, vh, vr] = /^(\d+)x(\d+)@([\d.]+)$/.exec(options.viewport) || [];
@@ -41,10 +42,9 @@ const executablePath = process.env.INTRO_CHROMIUM ||
   execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim();
 const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync'];
-if (options.webgl === 'off') args.push('--disable-webgl');
 
 // The floor: eight pictures made once, one of them put on the canvas at every refresh of a 70 Hz
-// clock, as the program's refreshes are paced.
+// clock, as the program's refreshes are paced; the browser grows the canvas to the page's size.
 const floorPage = `<!doctype html><html><head><style>
 html, body { margin: 0; background: #111; }
 canvas { display: block; image-rendering: pixelated; }
@@ -53,7 +53,7 @@ const canvas = document.querySelector('canvas');
 const size = new URLSearchParams(location.search).get('size').split('x');
 canvas.style.width = size[0] + 'px';
 canvas.style.height = size[1] + 'px';
-const context = canvas.getContext('2d');
+const context = canvas.getContext('2d', { alpha: new URLSearchParams(location.search).get('opaque') === null });
 const pictures = [];
 for (let n = 0; n < 8; ++n) {
   const image = new ImageData(320, 200);
@@ -183,7 +183,7 @@ const percent = (cpu) => `${(cpu.total / cpu.elapsed * 100).toFixed(0)} %`;
 const shares = (cpu) => Object.entries(cpu.kinds).filter(([, used]) => used > 0.005)
   .sort((a, b) => b[1] - a[1]).map(([kind, used]) => `${kind} ${(used / cpu.elapsed * 100).toFixed(0)} %`).join(', ');
 
-console.log(`viewport ${viewport.width} x ${viewport.height} at ${viewport.ratio}, WebGL ${options.webgl}, ` +
+console.log(`viewport ${viewport.width} x ${viewport.height} at ${viewport.ratio}, ${options.floor} floor, ` +
   `${seconds} s a case, ${options.rounds} rounds`);
 const ratios = { sharp: [], crt: [] };
 try {
@@ -193,10 +193,11 @@ try {
     const runs = [];
     try {
       for (const look of ['sharp', 'crt']) {
-        runs.push(await open(`${base}/index.html?test-hooks&look=${look}${options.query ? '&' + options.query : ''}`, pageReady));
+        runs.push(await open(`${base}/index.html?test-hooks&look=${look}`, pageReady));
       }
       const { cssWidth, cssHeight } = await runs[0].page.evaluate(pageReport).then((r) => r.canvas);
-      runs.unshift(await open(`${base}/floor.html?size=${cssWidth}x${cssHeight}`, () => window.refresh >= 200));
+      runs.unshift(await open(`${base}/floor.html?size=${cssWidth}x${cssHeight}${options.floor === 'opaque' ? '&opaque' : ''}`,
+        () => window.refresh >= 200));
       const [floor, ...looks] = await measure(runs, [floorReport, pageReport, pageReport]);
       const rate = (cpu, key) => ((cpu.end[key] - cpu.start[key]) / cpu.elapsed).toFixed(1);
       console.log(`round ${round}: floor (320 x 200 shown at ${cssWidth} x ${cssHeight} CSS px) ${percent(floor)} of a core, ` +

@@ -1,5 +1,6 @@
-// The crt look: its toggle and its memory, its pace, the workers' pictures against the
-// program's own and intro-record's, and the page's own drawing where workers cannot run.
+// The looks: the toggle and its memory, the sharp look against intro-record's, the crt look's pace,
+// the workers' pictures against the program's own and intro-record's, and the page's own drawing
+// where workers cannot run.
 import { check, checkErrors, compareRgba } from './support/checks.mjs';
 import { test } from './support/fixtures.mjs';
 import { recordScreenshot } from './support/native.mjs';
@@ -44,6 +45,32 @@ test('without storage the page still runs and toggles', async ({ browser, base }
   check(await page.evaluate(() => window.intro.look === 'crt' && window.intro.running),
     'without storage the look does not switch');
   checkErrors('look without storage', errors);
+  await close();
+});
+
+// The sharp look on the canvas is the window's and intro-record's at the same size, byte for
+// byte, in both modes: paused, and a step on from the text mode.
+test('the sharp look at 1280 x 960 is intro-record\'s', async ({ browser, base }) => {
+  const { page, errors, close } = await newPage(browser, { width: 1654, height: 1130, ratio: 1 });
+  await goTo(page, pageAddress(base, 'look=sharp&study=open'));
+  await page.waitForFunction(() => window.intro.refresh >= 200, null, { timeout: 30000 });
+  await page.locator('#pause').evaluate((button) => button.click());
+  await page.waitForTimeout(300);
+  const compare = async (what) => {
+    const at = await page.evaluate(() => window.intro.drawn);
+    const shown = await canvasPixels(page);
+    const recorded = recordScreenshot(await page.evaluate(() => window.intro.keyScript()), at, 'sharp-grown');
+    check(shown.width === 1280 && shown.height === 960 && shown.rgba.equals(recorded.rgba),
+      `${what}: the sharp look of refresh ${at} (${shown.width} x ${shown.height}) differs from intro-record --look sharp: ` +
+      JSON.stringify(shown.rgba.length === recorded.rgba.length ? compareRgba(shown.rgba, recorded.rgba) : null));
+  };
+  await compare('paused');
+  await page.evaluate(() => window.intro.goTo(30));
+  await waitForRefresh(page, 30);
+  await page.locator('#step').evaluate((button) => button.click());
+  await waitForRefresh(page, 31);
+  await compare('the text mode, a step on');
+  checkErrors('sharp at 1280 x 960', errors);
   await close();
 });
 

@@ -10,7 +10,9 @@ export function setupCrtWorkers({ layout, virtualClock }) {
   const workers = [];
   let seq = 0, shownSeq = 0, waiting = null, tried = false;
   // One refresh goes to the workers for each picture the browser shows, the last one offered:
-  // the program's 70 a second outrun a screen of 60, and a hidden page draws none.
+  // the program's 70 a second outrun a screen of 60, and a hidden page draws none. A frame whose
+  // refresh went asks for the next one at once, so that a refresh offered late in it still goes
+  // in time for that one.
   let frameDue = false, frameAsked = false;
   function askFrame() {
     if (frameAsked) return;
@@ -19,6 +21,7 @@ export function setupCrtWorkers({ layout, virtualClock }) {
       frameAsked = false;
       frameDue = true;
       send();
+      if (!frameDue) askFrame();
     });
   }
 

@@ -58,12 +58,14 @@ export function recordRun(script) {
   return count;
 }
 
-// intro-record's screenshot of refresh `at` for a key script, decoded. A chosen look makes the
-// screenshot a picture of the screen; without one it is the exact one.
+// intro-record's screenshot of refresh `at` for a key script, decoded: 'crt' and 'sharp-grown'
+// are pictures of the screen in that look at 1280 x 960, 'sharp' the exact refresh at the mode's
+// own size.
 export function recordScreenshot(script, at, look) {
   const file = path.join(work(), `record-${look}-${at}.png`);
+  const lookArguments = { crt: ['--look', 'crt'], 'sharp-grown': ['--look', 'sharp'] }[look] || [];
   execFileSync(env('INTRO_RECORD'), ['--keys', script, '--refreshes', String(at),
-    ...(look === 'crt' ? ['--look', 'crt'] : []), '--screenshot', `${at}:${file}`],
+    ...lookArguments, '--screenshot', `${at}:${file}`],
   { stdio: ['ignore', 'ignore', 'inherit'] });
   return decodePng(fs.readFileSync(file));
 }
