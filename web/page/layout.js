@@ -105,7 +105,7 @@ export function setupLayout() {
       reserve(grown, bytes);
       program._intro_scale_sharp(kept.at, sourceWidth, sourceHeight, grown.at, width, height);
       const heap = program.HEAPU8.buffer;
-      if (grown.image === null || grown.image.data.buffer !== heap) {
+      if (grown.image === null || grown.image.data.buffer !== heap || grown.image.width !== width) {
         grown.image = new ImageData(new Uint8ClampedArray(heap, grown.at, bytes), width, height);
       }
       context.putImageData(grown.image, 0, 0);
