@@ -11,12 +11,12 @@ step=$1
 source_dir=$(realpath -m "$2") work=$(realpath -m "$3")
 
 missing=()
-for tool in emcmake em++ chromium node npm; do
+for tool in emcmake em++ esbuild chromium node npm; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "SKIPPED: the web page's tests need ${missing[*]} (Debian packages emscripten, chromium," \
-    "nodejs, npm; scripts/test.sh installs them)"
+  echo "SKIPPED: the web page's tests need ${missing[*]} (Debian packages emscripten, esbuild," \
+    "chromium, nodejs, npm; scripts/test.sh installs them)"
   exit 77
 fi
 
