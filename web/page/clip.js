@@ -1,11 +1,32 @@
 // A clip of the intro as the page shows it, in the look shown: the canvas recorded by the
-// browser's own recorder at the intro's 70 refreshes a second, as WebM, or MP4 where the
-// browser records only that; a line that counts what it has, and a stop button.
+// browser's own recorder, a frame for each picture shown, which the intro shows at 70 a second;
+// WebM, or MP4 where the browser records only that; a line that counts what it has, and a stop
+// button.
 import { $, download, thenBlur } from './dom.js';
 import { listen, run } from './run.js';
 
 const RefreshRate = 70;
 const Types = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm', 'video/mp4;codecs=avc1', 'video/mp4'];
+
+// The recorder's track and how to give it the canvas's picture. A track the page writes
+// frames to takes each picture as it is drawn; a capture of the canvas, where the browser has
+// no such track, takes at most one picture for each that the browser paints, which may be fewer.
+function canvasTrack(canvas) {
+  if (typeof MediaStreamTrackGenerator === 'function' && typeof VideoFrame === 'function') {
+    const track = new MediaStreamTrackGenerator({ kind: 'video' });
+    const writer = track.writable.getWriter();
+    return {
+      track,
+      frame(refresh) {
+        const frame = new VideoFrame(canvas, { timestamp: Math.round(refresh * 1e6 / RefreshRate) });
+        writer.write(frame).catch(() => frame.close());
+      },
+      stop() { writer.close().catch(() => {}); },
+    };
+  }
+  const [track] = canvas.captureStream(0).getVideoTracks();
+  return { track, frame: () => track.requestFrame(), stop: () => track.stop() };
+}
 
 export function setupClip({ canvas, say, name }) {
   const box = $('clip'), text = $('clip-text'), start = $('maker-clip');
@@ -22,14 +43,11 @@ export function setupClip({ canvas, say, name }) {
       say('This browser cannot record the picture.');
       return;
     }
-    // A frame for each picture the page shows, none in between.
-    const stream = canvas.captureStream(0);
-    const [track] = stream.getVideoTracks();
-    const recorder = new MediaRecorder(stream, { mimeType: type, videoBitsPerSecond: 12e6 });
+    const source = canvasTrack(canvas);
+    const recorder = new MediaRecorder(new MediaStream([source.track]), { mimeType: type, videoBitsPerSecond: 12e6 });
     const parts = [];
     let bytes = 0, frames = 0;
     const began = performance.now();
-    recording = { recorder, track };
     const show = () => {
       const seconds = (performance.now() - began) / 1000;
       text.textContent = `Recording: ${seconds.toFixed(1)} s, ${frames} frames, ${(bytes / 1e6).toFixed(1)} MB`;
@@ -42,19 +60,21 @@ export function setupClip({ canvas, say, name }) {
     });
     recorder.addEventListener('stop', () => {
       clearInterval(timer);
-      track.stop();
+      source.stop();
       recording = null;
       box.hidden = true;
       start.disabled = false;
-      const suffix = type.startsWith('video/mp4') ? '.mp4' : '.webm';
       const blob = new Blob(parts, { type: type.split(';')[0] });
-      download(blob, name() + suffix);
-      say(`The clip is ${(blob.size / 1e6).toFixed(1)} MB, ${frames} frames.`);
+      download(blob, name() + (type.startsWith('video/mp4') ? '.mp4' : '.webm'));
+      say(`The clip has ${frames} frames, ${(blob.size / 1e6).toFixed(1)} MB.`);
     });
     recorder.start(1000);
-    recording.frame = () => {
-      ++frames;
-      track.requestFrame();
+    recording = {
+      recorder,
+      frame() {
+        ++frames;
+        source.frame(run.refresh);
+      },
     };
     start.disabled = true;
     box.hidden = false;

@@ -1,0 +1,256 @@
+// The maker: its program loads only when the panel opens; a visitor's texts, message colours and
+// logo make a pack that the preview plays refresh for refresh as intro-record plays the pack
+// downloaded, as the copied link plays it in a fresh page and the downloaded page plays it from
+// a file with the network off; faults show beside their fields while the preview keeps the last
+// good pack; a clip is a video of the canvas at the refresh rate; hostile links leave the page
+// working with nothing injected.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import pngjs from 'pngjs';
+import { check, checkErrors } from './support/checks.mjs';
+import { test } from './support/fixtures.mjs';
+import { nativeReading, nativeRun, packFile, packFolder, source, work, writePacks } from './support/native.mjs';
+import { Desktop, goTo, newPage, pageAddress, Viewports } from './support/page.mjs';
+
+const Phone = Viewports.find((viewport) => viewport.name === 'phone-390x844');
+const KeyScript = '150:Enter 260:3 300:Enter 420:Esc';
+const introPack = () => path.join(path.dirname(path.dirname(path.resolve(process.env.INTRO_RECORD))), 'intro-pack', 'intro-pack');
+
+// A logo of a few colours on a transparent ground, smaller than the logo's area.
+function logoPng(width = 200, height = 80, noise = false) {
+  const png = new pngjs.PNG({ width, height });
+  for (let y = 0; y < height; ++y) {
+    for (let x = 0; x < width; ++x) {
+      const o = (y * width + x) * 4;
+      const inBar = y > 10 && y < 30, inDisc = (x - 140) ** 2 + (y - 50) ** 2 < 400;
+      const colour = noise ? [(x * 37 + y * 91) % 256, (x * y) % 256, (x * 13 ^ y * 7) % 256, 255]
+        : inBar ? [230, 60 + x, 30, 255] : inDisc ? [40, 90, 240, 255] : [0, 0, 0, 0];
+      png.data.set(colour, o);
+    }
+  }
+  return pngjs.PNG.sync.write(png);
+}
+
+test.beforeAll(() => {
+  writePacks();
+  fs.writeFileSync(path.join(work(), 'logo.png'), logoPng());
+  fs.writeFileSync(path.join(work(), 'noise.png'), logoPng(250, 105, true));
+});
+
+const onPhone = (viewport) => !!viewport.touch;
+const press = (viewport, locator) => (onPhone(viewport) ? locator.tap() : locator.click());
+
+async function openMaker(page, viewport) {
+  await press(viewport, page.getByRole('button', { name: 'Make your own' }));
+  await page.waitForSelector('#maker-form:not([hidden])', { timeout: 30000 });
+}
+
+// Waits for the maker to settle on its last pack and the run of it to end: the number of the
+// packs it made, and the run's digests and exit code.
+async function madeRun(page) {
+  await page.waitForTimeout(1200);
+  const made = await page.evaluate(() => window.intro.made);
+  await page.waitForFunction((made) => window.intro.made === made && window.intro.madeRead === made && window.intro.ended,
+    made, { timeout: 120000 });
+  return page.evaluate(() => ({ exitCode: window.intro.exitCode, digests: window.intro.digests,
+    pack: window.intro.pack, made: Array.from(window.intro.madePack) }));
+}
+
+function checkSameRun(where, run, native) {
+  check(run.exitCode === native.exitCode, `${where}: exit code ${run.exitCode} in the page, ${native.exitCode} natively`);
+  check(run.digests.length === native.digests.length,
+    `${where}: ${run.digests.length} refreshes in the page, ${native.digests.length} natively`);
+  const differing = native.digests.findIndex((value, i) => run.digests[i] !== value);
+  check(differing < 0, `${where}: refresh ${differing + 1} differs from intro-record's`);
+}
+
+async function downloaded(page, button, file) {
+  const [download] = await Promise.all([page.waitForEvent('download', { timeout: 60000 }), button.click()]);
+  await download.saveAs(file);
+  return { name: download.suggestedFilename(), bytes: fs.readFileSync(file) };
+}
+
+// The files intro-pack gives back of a pack.
+function unpacked(file) {
+  const dir = `${file}.folder`;
+  fs.rmSync(dir, { recursive: true, force: true });
+  execFileSync(introPack(), ['--unpack', file, dir], { stdio: 'ignore' });
+  return (name) => fs.readFileSync(path.join(dir, name));
+}
+
+test('the maker\'s program loads only when the panel opens; its menus offer the pack format\'s colours', async ({ browser, base }) => {
+  const where = 'loading the maker';
+  const { page, errors, close } = await newPage(browser, Desktop);
+  const asked = [];
+  page.on('request', (request) => asked.push(new URL(request.url()).pathname));
+  await goTo(page, pageAddress(base));
+  await page.waitForFunction(() => window.intro.refresh >= 100, null, { timeout: 30000 });
+  const program = (names) => names.filter((name) => /^\/(page\/maker_program\.js|maker\.js|maker\.wasm)$/.test(name));
+  check(program(asked).length === 0, `${where}: the first visit asked for ${program(asked)}`);
+  check(await page.locator('#maker').isHidden(), `${where}: the panel is open at first`);
+  await openMaker(page, Desktop);
+  check(program(asked).includes('/page/maker_program.js'), `${where}: opening the panel asked for ${program(asked)}`);
+  // The names of tools/intro-pack/message_source.hpp's ColourNames, in order.
+  const header = fs.readFileSync(path.join(source(), 'tools/intro-pack/message_source.hpp'), 'utf8');
+  const names = [...header.matchAll(/\{\d+, "([a-z0-9-]+)"\}/g)].map((match) => match[1]);
+  const offered = await page.locator('#maker-lines select').first().evaluate((select) => [...select.options].map((o) => o.value));
+  check(names.length === 9 && names.every((name) => offered.includes(name)) && offered.slice(0, 9).join() === names.join(),
+    `${where}: the colour menu offers ${offered}, the pack format names ${names}`);
+  // The intro goes on unchanged while the panel is only opened.
+  check(await page.evaluate(() => window.intro.runs) === 1, `${where}: opening the panel started the intro again`);
+  checkErrors(where, errors);
+  await close();
+});
+
+for (const viewport of [Phone, Desktop]) {
+  test(`a visitor's intro on a ${viewport.name} screen: the preview, the pack, the link and the page`, async ({ browser, base }) => {
+    const where = viewport.name;
+    const { page, errors, close } = await newPage(browser, viewport, { permissions: ['clipboard-read', 'clipboard-write'] });
+    await goTo(page, pageAddress(base, `clock=virtual&keys=${encodeURIComponent(KeyScript)}`));
+    await openMaker(page, viewport);
+    const scroll = 'WELCOME TO MY OWN intro, MADE IN THE PAGE...   ';
+    await page.locator('#maker-title').fill('MY OWN');
+    await page.locator('#maker-author').fill('A VISITOR');
+    await press(viewport, page.locator('#maker-scroll'));
+    await page.locator('#maker-scroll').fill('');
+    await page.locator('#maker-scroll').pressSequentially(scroll, { delay: 5 });
+    // The menu follows the part of the message where the cursor is: at the end of this one,
+    // the part after {orange}, which it colours pink.
+    const message = page.locator('#maker-lines input').first();
+    await message.fill('HELLO {orange}WORLD');
+    await press(viewport, message);
+    await message.press('End');
+    const menu = page.locator('#maker-lines select').first();
+    check(await menu.inputValue() === 'orange', `${where}: the menu shows ${await menu.inputValue()} at the end of the message`);
+    await menu.selectOption('pink');
+    check(await message.inputValue() === 'HELLO {pink}WORLD', `${where}: the message reads ${await message.inputValue()}`);
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser', { timeout: 10000 }),
+      press(viewport, page.getByRole('button', { name: 'Choose a picture…' }))]);
+    await chooser.setFiles(path.join(work(), 'logo.png'));
+    const run = await madeRun(page);
+    check(run.pack && run.pack.title === 'MY OWN' && run.pack.author === 'A VISITOR',
+      `${where}: the preview plays ${JSON.stringify(run.pack)}`);
+    check(await page.locator('#intro-name').textContent() === 'MY OWN', `${where}: the heading does not name the pack`);
+
+    // The pack downloaded is the one the preview plays, and holds what was typed and chosen.
+    const pack = await downloaded(page, page.getByRole('button', { name: 'Download pack' }), packFile(`${viewport.name}.intropack`));
+    check(pack.name === 'my-own.intropack', `${where}: the pack downloads as ${pack.name}`);
+    check(Buffer.from(run.made).equals(pack.bytes), `${where}: the pack downloaded is not the one the preview plays`);
+    const native = nativeRun(KeyScript, `${viewport.name}.intropack`);
+    checkSameRun(`${where}, the preview`, run, native);
+    const file = unpacked(packFile(`${viewport.name}.intropack`));
+    check(file('scroll.txt').toString().includes(scroll.trim()), `${where}: the pack's scroll text is ${file('scroll.txt')}`);
+    check(file('messages.txt').toString().split('\n')[0] === '{orange2}HELLO {pink}WORLD',
+      `${where}: the pack's first message is ${file('messages.txt').toString().split('\n')[0]}`);
+    const builtinLogo = unpacked(packFile('builtin.intropack'))('logo.png');
+    check(!file('logo.png').equals(builtinLogo), `${where}: the pack has the built-in logo`);
+
+    // The link, opened in a fresh page, plays the same refreshes.
+    await press(viewport, page.getByRole('button', { name: 'Copy link' }));
+    await page.waitForFunction(() => window.intro.makerLink !== '', null, { timeout: 10000 });
+    const link = await page.evaluate(() => window.intro.makerLink);
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    check(copied === link && link.startsWith(`${base}/index.html#intro=`) && link.length <= 8000,
+      `${where}: the link is ${link.length} characters: ${link.slice(0, 80)}…, the clipboard has ${copied.slice(0, 80)}…`);
+    const fresh = await newPage(browser, viewport);
+    const [address, fragment] = link.split('#');
+    await goTo(fresh.page, `${address}?test-hooks&clock=virtual&keys=${encodeURIComponent(KeyScript)}#${fragment}`);
+    await fresh.page.waitForFunction(() => window.intro.ended && window.intro.pack !== null, null, { timeout: 120000 });
+    const linked = await fresh.page.evaluate(() => ({ exitCode: window.intro.exitCode, digests: window.intro.digests,
+      pack: window.intro.pack, line: window.intro.packLine }));
+    check(linked.pack.title === 'MY OWN' && linked.line === '', `${where}: the link plays ${JSON.stringify(linked.pack)}, says "${linked.line}"`);
+    checkSameRun(`${where}, the link`, linked, native);
+    checkErrors(`${where}, the link`, fresh.errors);
+    await fresh.close();
+
+    // The page downloaded plays the same refreshes from a file, with the network off.
+    const saved = path.join(work(), `${viewport.name}.html`);
+    const one = await downloaded(page, page.getByRole('button', { name: 'Download page' }), saved);
+    check(one.name === 'my-own.html', `${where}: the page downloads as ${one.name}`);
+    const offline = await newPage(browser, viewport, { offline: true });
+    const fetched = [];
+    offline.page.on('request', (request) => { if (!/^(file|data|blob):/.test(request.url())) fetched.push(request.url()); });
+    await goTo(offline.page, `file://${saved}?test-hooks&clock=virtual&keys=${encodeURIComponent(KeyScript)}`);
+    await offline.page.waitForFunction(() => window.intro.ended && window.intro.pack !== null, null, { timeout: 120000 });
+    const filed = await offline.page.evaluate(() => ({ exitCode: window.intro.exitCode, digests: window.intro.digests,
+      pack: window.intro.pack, maker: !document.getElementById('maker-toggle').hidden }));
+    check(filed.pack.title === 'MY OWN' && !filed.maker, `${where}: the page file plays ${JSON.stringify(filed.pack)}, maker shown: ${filed.maker}`);
+    checkSameRun(`${where}, the page file`, filed, native);
+    check(fetched.length === 0, `${where}: the page file asked for ${fetched}`);
+    checkErrors(`${where}, the page file`, offline.errors);
+    await offline.close();
+
+    if (!onPhone(viewport)) await page.screenshot({ path: path.join(work(), `maker-${viewport.width}x${viewport.height}.png`) });
+    checkErrors(where, errors);
+    await close();
+  });
+}
+
+test('faults show beside their fields in the pack maker\'s words, and the preview keeps the last good pack', async ({ browser, base }) => {
+  const where = 'faults';
+  const { page, errors, close } = await newPage(browser, Desktop);
+  const dialogs = [];
+  page.on('dialog', (dialog) => { dialogs.push(dialog.message()); dialog.dismiss().catch(() => {}); });
+  await goTo(page, pageAddress(base));
+  await openMaker(page, Desktop);
+  await page.locator('#maker-scroll').fill('A GOOD TEXT');
+  await page.waitForFunction(() => window.intro.madeRead === 1, null, { timeout: 20000 });
+  const good = await page.evaluate(() => ({ runs: window.intro.runs, made: window.intro.made }));
+  const faults = [
+    { field: '#maker-scroll', value: '<b>CAF\u00c9 \u00e9</b>', says: '#fault-scroll',
+      words: 'Line 1, column 7: "\u00c9" (U+00C9) is not in the font; the nearest it has: "E"' },
+    { field: '#maker-lines li:nth-child(2) input', value: 'THIS LINE IS FAR TOO WIDE FOR THE PANEL', says: '#maker-lines li:nth-child(2) .fault',
+      words: /^(Column \d+: )?39 characters take 585 pixels, 265 more than the panel's 320$/ },
+    { field: '#maker-title', value: 'T'.repeat(65), says: '#fault-title', words: 'the title is 65 bytes of UTF-8, at most 64' },
+  ];
+  for (const fault of faults) {
+    await page.locator(fault.field).fill(fault.value);
+    await page.waitForFunction((says) => !document.querySelector(says).hidden, fault.says, { timeout: 20000 });
+    const shown = await page.locator(fault.says).evaluate((element) => ({ text: element.textContent, children: element.children.length }));
+    const matches = typeof fault.words === 'string' ? shown.text === fault.words : fault.words.test(shown.text);
+    check(matches && shown.children === 0, `${where}: ${fault.field} shows "${shown.text}" (${shown.children} elements)`);
+    await page.locator(fault.field).fill(fault.field === '#maker-title' ? 'GOOD' : fault.field === '#maker-scroll' ? 'A GOOD TEXT' : '{blue}FINE');
+    await page.waitForFunction((says) => document.querySelector(says).hidden, fault.says, { timeout: 20000 });
+  }
+  const after = await page.evaluate(() => ({ runs: window.intro.runs, made: window.intro.made, pack: window.intro.pack }));
+  // Every fault left the intro playing; the corrections that changed the pack started it again.
+  check(after.pack.title === 'GOOD' && after.runs >= good.runs + 1, `${where}: after the corrections ${JSON.stringify(after)}, before ${JSON.stringify(good)}`);
+  check(dialogs.length === 0, `${where}: dialogs ${dialogs}`);
+  checkErrors(where, errors);
+  await close();
+});
+
+test('a clip is a video of the canvas at 70 frames a second', async ({ browser, base }) => {
+  const where = 'the clip';
+  const { page, errors, close } = await newPage(browser, Desktop);
+  await goTo(page, pageAddress(base));
+  await page.waitForFunction(() => window.intro.refresh >= 70, null, { timeout: 30000 });
+  await openMaker(page, Desktop);
+  const before = await page.evaluate(() => window.intro.pictures);
+  await page.getByRole('button', { name: 'Record clip' }).click();
+  await page.waitForFunction(() => !document.getElementById('clip').hidden, null, { timeout: 5000 });
+  await page.waitForTimeout(4000);
+  const line = await page.locator('#clip-text').textContent();
+  check(/^Recording: \d+\.\d s, \d+ frames, \d+\.\d MB$/.test(line), `${where}: the progress line reads "${line}"`);
+  const canvas = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  const file = path.join(work(), 'clip.webm');
+  const shown = await page.evaluate(() => window.intro.pictures) - before;
+  const clip = await downloaded(page, page.getByRole('button', { name: 'Stop' }), file);
+  check(/\.(webm|mp4)$/.test(clip.name), `${where}: the clip downloads as ${clip.name}`);
+  const probe = JSON.parse(execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries',
+    'stream=codec_name,width,height:packet=pts_time', '-of', 'json', file], { encoding: 'utf8', maxBuffer: 16 << 20 }));
+  const stream = probe.streams[0];
+  check(['vp8', 'vp9', 'h264', 'av1'].includes(stream.codec_name) && stream.width === canvas[0] && stream.height === canvas[1],
+    `${where}: ffprobe reads ${JSON.stringify(stream)}, the canvas is ${canvas}`);
+  // The recorder stamps each frame with the time it took it, so the rate is the frames over
+  // the time from the first to the last; the page shows 70 pictures a second.
+  const times = probe.packets.map((packet) => Number(packet.pts_time)).sort((a, b) => a - b);
+  const rate = (times.length - 1) / (times[times.length - 1] - times[0]);
+  check(times.length >= 3 * 70 && Math.abs(rate - 70) <= 7, `${where}: ${times.length} frames at ${rate.toFixed(1)} a second`);
+  // A frame for every picture shown while it recorded.
+  check(Math.abs(times.length - shown) <= 3, `${where}: ${times.length} frames of the ${shown} pictures shown while recording`);
+  checkErrors(where, errors);
+  await close();
+});
