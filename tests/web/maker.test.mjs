@@ -47,13 +47,11 @@ async function openMaker(page, viewport) {
   await page.waitForSelector('#maker-form:not([hidden])', { timeout: 30000 });
 }
 
-// Waits for the maker to settle on its last pack and the run of it to end: the number of the
-// packs it made, and the run's digests and exit code.
+// Waits for the maker to settle on its last pack and the run of it to end: the run's digests and
+// exit code, the pack it played and the pack the maker made.
 async function madeRun(page) {
-  await page.waitForTimeout(1200);
-  const made = await page.evaluate(() => window.intro.made);
-  await page.waitForFunction((made) => window.intro.made === made && window.intro.madeRead === made && window.intro.ended,
-    made, { timeout: 120000 });
+  await page.waitForFunction(() => !window.intro.makerBusy && window.intro.made > 0 &&
+    window.intro.madeRead === window.intro.made && window.intro.ended, null, { timeout: 120000 });
   return page.evaluate(() => ({ exitCode: window.intro.exitCode, digests: window.intro.digests,
     pack: window.intro.pack, made: Array.from(window.intro.madePack) }));
 }
@@ -251,6 +249,140 @@ test('a clip is a video of the canvas at 70 frames a second', async ({ browser, 
   check(times.length >= 3 * 70 && Math.abs(rate - 70) <= 7, `${where}: ${times.length} frames at ${rate.toFixed(1)} a second`);
   // A frame for every picture shown while it recorded.
   check(Math.abs(times.length - shown) <= 3, `${where}: ${times.length} frames of the ${shown} pictures shown while recording`);
+  checkErrors(where, errors);
+  await close();
+});
+
+// A pack of the native maker's, from files.
+function nativePack(name, { title, author, scroll, messages }) {
+  const dir = path.join(work(), `${name}-folder`);
+  fs.rmSync(dir, { recursive: true, force: true });
+  execFileSync(introPack(), ['--builtin', dir]);
+  fs.writeFileSync(path.join(dir, 'pack.txt'), `title: ${title}\nauthor: ${author}\n`);
+  fs.writeFileSync(path.join(dir, 'scroll.txt'), scroll);
+  fs.writeFileSync(path.join(dir, 'messages.txt'), messages);
+  execFileSync(introPack(), [dir, '-o', packFile(name)], { stdio: 'ignore' });
+  return fs.readFileSync(packFile(name));
+}
+
+// The page's link of a pack, made by the page's own module.
+function linkOf(page, pack) {
+  return page.evaluate(async ([pack, builtin]) => {
+    const bytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
+    const { packLink } = await import('./page/share.js');
+    return packLink(bytes(pack), bytes(builtin));
+  }, [pack.toString('base64'), fs.readFileSync(packFile('builtin.intropack')).toString('base64')]);
+}
+const base64url = (bytes) => Buffer.from(bytes).toString('base64url');
+
+const Markup = { title: '<img src=x onerror=alert(1)>', author: '<script>alert(2)</script>' };
+const Broken = "This link's intro could not be read: the link is cut short or damaged; the built-in intro plays.";
+
+test('hostile links leave the page working, say so in one line and inject nothing', async ({ browser, base }) => {
+  const markup = nativePack('markup-link.intropack', { ...Markup, scroll: '<SCRIPT>ALERT(3)</SCRIPT> <img src=x onerror=alert(4)>\n',
+    messages: '{blue}<B>BOLD</B>\n{red}<SCRIPT>ALERT(5)\n' });
+  const damaged = Buffer.from(markup);
+  // The title's first character: the checksum no longer holds.
+  damaged[25] ^= 0x40;
+  fs.writeFileSync(packFile('damaged-link.intropack'), damaged);
+  const maker = await newPage(browser, Desktop);
+  await goTo(maker.page, pageAddress(base));
+  const markupLink = await linkOf(maker.page, markup);
+  const damagedLink = await linkOf(maker.page, damaged);
+  await maker.close();
+  const data = (link) => link.split('#intro=')[1];
+  const cases = [
+    { name: 'markup in every field', data: () => data(markupLink), plays: Markup },
+    { name: 'truncated', data: () => data(markupLink).slice(0, data(markupLink).length >> 1), says: Broken },
+    { name: 'empty', data: () => '', says: Broken },
+    { name: 'markup in the fragment', data: () => '<img src=x onerror=alert(1)><script>alert(2)</script>', says: Broken },
+    { name: 'huge', data: () => 'A'.repeat(1500000),
+      says: "This link's intro cannot be played: the link is 1,500,000 characters long, more than any pack makes; the built-in intro plays." },
+    { name: 'more than a pack when unpacked', data: () => base64url(zlib.deflateRawSync(Buffer.alloc(8 << 20))),
+      says: "This link's intro cannot be played: it holds more than 1,048,576 bytes, the most a pack has; the built-in intro plays." },
+    { name: 'a web page, compressed', data: () => base64url(zlib.deflateRawSync(Buffer.from('<!doctype html><script>alert(6)</script>'))),
+      says: () => /^The pack from the link cannot be played: header, byte \d+: .+; the built-in intro plays\.$/ },
+    { name: 'a damaged section', data: () => data(damagedLink),
+      says: () => `The pack from the link cannot be played: ${nativeReading('damaged-link.intropack')}; the built-in intro plays.` },
+  ];
+  for (const hostile of cases) {
+    const where = `link: ${hostile.name}`;
+    await test.step(where, async () => {
+      const { page, errors, close } = await newPage(browser, Desktop);
+      const dialogs = [];
+      page.on('dialog', (dialog) => { dialogs.push(dialog.message()); dialog.dismiss().catch(() => {}); });
+      await goTo(page, `${pageAddress(base)}#intro=${hostile.data()}`);
+      await page.waitForFunction(() => window.intro.refresh >= 30 && window.intro.packsRead + (window.intro.packLine ? 1 : 0) > 0,
+        null, { timeout: 30000 });
+      await page.waitForTimeout(300);
+      const shown = await page.evaluate(() => ({
+        name: document.getElementById('intro-name').textContent, line: window.intro.packLine, pack: window.intro.pack,
+        elements: document.getElementsByTagName('*').length, images: document.images.length,
+        scripts: document.scripts.length, refresh: window.intro.refresh, running: window.intro.running,
+      }));
+      if (hostile.plays) {
+        check(shown.pack && shown.pack.title === hostile.plays.title && shown.pack.author === hostile.plays.author &&
+          shown.name === hostile.plays.title && shown.line === '', `${where}: the page shows ${JSON.stringify(shown)}`);
+      } else {
+        const says = typeof hostile.says === 'function' ? hostile.says() : hostile.says;
+        const matches = typeof says === 'string' ? shown.line === says : says.test(shown.line);
+        check(matches && shown.pack === null && shown.name === 'VGA intro',
+          `${where}: the page shows ${JSON.stringify(shown)}, not the built-in intro and "${says}"`);
+      }
+      const fresh = await newPage(browser, Desktop);
+      await goTo(fresh.page, pageAddress(base));
+      const plain = await fresh.page.evaluate(() => ({ elements: document.getElementsByTagName('*').length,
+        images: document.images.length, scripts: document.scripts.length }));
+      await fresh.close();
+      check(shown.elements === plain.elements && shown.images === plain.images && shown.scripts === plain.scripts &&
+        dialogs.length === 0 && shown.running,
+      `${where}: ${shown.elements} elements, ${shown.images} images, ${shown.scripts} scripts (a plain page has ${JSON.stringify(plain)}), dialogs ${dialogs}, running ${shown.running}`);
+      checkErrors(where, errors);
+      await close();
+    });
+  }
+});
+
+test('a link that the fragment changes to plays at once, and the built-in intro leaves it', async ({ browser, base }) => {
+  const where = 'a link in the same page';
+  const { page, errors, close } = await newPage(browser, Desktop);
+  await goTo(page, pageAddress(base));
+  await page.waitForFunction(() => window.intro.refresh >= 30, null, { timeout: 30000 });
+  const link = await linkOf(page, nativePack('hash-link.intropack', { title: 'BY HASH', author: 'A TESTER',
+    scroll: 'A LINK OPENED IN THE SAME PAGE\n', messages: '{pink}HASH\n' }));
+  await page.evaluate((hash) => { location.hash = hash; }, '#' + link.split('#')[1]);
+  await page.waitForFunction(() => window.intro.pack !== null && window.intro.runs === 2, null, { timeout: 20000 });
+  check(await page.evaluate(() => window.intro.pack.title) === 'BY HASH', `${where}: it plays ${await page.evaluate(() => JSON.stringify(window.intro.pack))}`);
+  await page.getByRole('button', { name: 'Built-in intro' }).click();
+  await page.waitForFunction(() => window.intro.pack === null && window.intro.runs === 3, null, { timeout: 20000 });
+  check(new URL(page.url()).hash === '', `${where}: back at the built-in intro the address is ${page.url()}`);
+  checkErrors(where, errors);
+  await close();
+});
+
+test('a texts-only intro fits a link; one whose logo does not is offered as a file', async ({ browser, base }) => {
+  const where = 'long links';
+  const { page, errors, close } = await newPage(browser, Desktop, { permissions: ['clipboard-read', 'clipboard-write'] });
+  await goTo(page, pageAddress(base));
+  await openMaker(page, Desktop);
+  // 2,000 characters of text of one's own, as people write it: words that come again.
+  const words = ['THE', 'TIDE', 'IS', 'OUT', 'AND', 'THE', 'moon', 'IS', 'UP', 'GREETINGS', 'TO', 'ALL', 'MY', 'friends'];
+  let scroll = '';
+  for (let i = 0; scroll.length < 2000; ++i) scroll += words[(i * 7 + (i >> 3)) % words.length] + (i % 11 === 10 ? '...   ' : ' ');
+  await page.locator('#maker-scroll').fill(scroll);
+  await page.waitForFunction(() => window.intro.madeRead >= 1, null, { timeout: 20000 });
+  await page.getByRole('button', { name: 'Copy link' }).click();
+  await page.waitForFunction(() => window.intro.makerLink !== '', null, { timeout: 10000 });
+  const link = await page.evaluate(() => window.intro.makerLink);
+  check(link.length <= 8000, `${where}: a texts-only intro of ${scroll.length} characters makes a link of ${link.length}`);
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.getByRole('button', { name: 'Choose a picture…' }).click()]);
+  await chooser.setFiles(path.join(work(), 'noise.png'));
+  await page.waitForFunction(() => window.intro.madeRead >= 2, null, { timeout: 20000 });
+  await page.getByRole('button', { name: 'Copy link' }).click();
+  await page.waitForFunction(() => /more than the 8,000/.test(document.getElementById('maker-share').textContent), null, { timeout: 10000 });
+  const says = await page.locator('#maker-share').textContent();
+  check(/^The link would be [\d,]+ characters, more than the 8,000 a link can safely have .*Download pack gives the file to send instead\.$/.test(says),
+    `${where}: the page says "${says}"`);
   checkErrors(where, errors);
   await close();
 });

@@ -67,7 +67,7 @@ export function setupMaker({ packs, layout }) {
   let program = null;     // the promise of { maker, decodeLogo }
   let ready = null;       // both, once loaded
   let font = null, logo = null;
-  let settle = null, making = 0;
+  let settle = null, editWaits = false, making = 0;
   let made = null;        // the last pack made without fault: what the preview plays
   let rows = [];          // { item, select, text, fault, caret: [start, end] }
 
@@ -220,11 +220,16 @@ export function setupMaker({ packs, layout }) {
   function changed() {
     clearTimeout(settle);
     settle = setTimeout(make, SettleMs);
+    editWaits = true;
+    tell('maker-busy', true);
   }
   for (const field of [title, author, scroll]) field.addEventListener('input', changed);
 
   async function make() {
     if (!ready) return;
+    clearTimeout(settle);
+    editWaits = false;
+    tell('maker-busy', true);
     const mine = ++making;
     let result;
     try {
@@ -234,6 +239,7 @@ export function setupMaker({ packs, layout }) {
       result = { ok: false, faults: [{ source: 'scroll', message: 'The maker failed on these texts; the console has the details.' }] };
     }
     if (mine !== making) return;
+    if (!editWaits) tell('maker-busy', false);
     showFaults(result.ok ? [] : result.faults);
     if (!result.ok) {
       status.textContent = 'The preview plays the last texts without a fault.';

@@ -25,8 +25,9 @@ export function installTestHooks({ address, layout, study }) {
     // The pack playing ({ title, author, label }), the pack line, the reader's answers.
     pack: null, packLine: '', packsRead: 0,
     // The maker: the packs it made, how many it had made when the program last read a pack (the
-    // last one made, if it had made any since), the last link it copied.
-    made: 0, madePack: null, madeRead: 0, makerLink: '',
+    // last one made, if it had made any since), whether an edit waits to be made, the last link
+    // it copied.
+    made: 0, madePack: null, madeRead: 0, makerBusy: false, makerLink: '',
     keyCode: introKeyCode, dacToByte, keyScript, goTo: study.goTo, readStudy: study.read,
     // The refresh last drawn, at the mode's own size.
     sourcePixels,
@@ -75,4 +76,5 @@ export function installTestHooks({ address, layout, study }) {
   });
   listen('maker-made', (pack) => { ++intro.made; intro.madePack = pack; });
   listen('maker-link', (link) => { intro.makerLink = link; });
+  listen('maker-busy', (busy) => { intro.makerBusy = busy; });
 }
