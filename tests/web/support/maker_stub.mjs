@@ -97,7 +97,8 @@ const answers = {
     const out = path.join(path.dirname(dir), `${path.basename(dir)}.intropack`);
     try {
       const said = execFileSync(introPack(), [dir, '-o', out], { stdio: 'pipe', encoding: 'utf8' });
-      return { ok: true, pack: fs.readFileSync(out).toString('base64'), notes: [], summary: said.trim() };
+      // intro-pack's line less the file it wrote.
+      return { ok: true, pack: fs.readFileSync(out).toString('base64'), notes: [], summary: said.trim().replace(/^wrote .*?, (?=\d+ bytes)/, '') };
     } catch (error) {
       return { ok: false, faults: faults(String(error.stderr)) };
     }
