@@ -6,7 +6,8 @@ import { $, download, thenBlur } from './dom.js';
 import { listen, run } from './run.js';
 
 const RefreshRate = 70;
-const Types = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm', 'video/mp4;codecs=avc1', 'video/mp4'];
+// VP8 before VP9: it costs the recorder less for each frame, and keeps up with 70 a second.
+const Types = ['video/webm;codecs=vp8', 'video/webm;codecs=vp9', 'video/webm', 'video/mp4;codecs=avc1', 'video/mp4'];
 
 // The recorder's track and how to give it the canvas's picture. A track the page writes
 // frames to takes each picture as it is drawn; a capture of the canvas, where the browser has

@@ -193,9 +193,12 @@ export function setupMaker({ packs, layout }) {
     font, logo,
   });
 
-  function showFaults(faults) {
+  const Sources = ['title', 'author', 'scroll', 'messages', 'logo', 'font', 'pack'];
+  function showFaults(given) {
+    // A fault of no field (the pack as a whole) shows under the panel's status line.
+    const faults = given.map((fault) => (Sources.includes(fault.source) ? fault : { ...fault, source: 'pack' }));
     const fields = { title, author, scroll };
-    for (const source of ['title', 'author', 'scroll', 'messages', 'logo', 'font']) {
+    for (const source of Sources) {
       const mine = faults.filter((fault) => fault.source === source && (source !== 'messages' || !rows[fault.line - 1]));
       const element = $(`fault-${source}`);
       element.textContent = mine.map((fault) => (source === 'scroll' && fault.line
@@ -258,15 +261,21 @@ export function setupMaker({ packs, layout }) {
     logoInput.value = '';
     if (!file || !ready) return;
     const fault = $('fault-logo');
+    let decoded;
     try {
-      logo = await ready.decodeLogo(new Uint8Array(await file.arrayBuffer()), file.type);
-      logoName.textContent = file.name;
-      fault.hidden = true;
+      decoded = await ready.decodeLogo(new Uint8Array(await file.arrayBuffer()), file.type);
     } catch (error) {
-      fault.textContent = `${file.name} could not be read as a picture.`;
+      console.warn(error);
+      decoded = { faults: [{ source: 'logo', message: 'the file could not be read as a picture' }] };
+    }
+    if (decoded.faults) {
+      fault.textContent = decoded.faults.map((one) => `${file.name}: ${one.message}`).join('\n');
       fault.hidden = false;
       return;
     }
+    logo = decoded;
+    logoName.textContent = file.name;
+    fault.hidden = true;
     make();
   });
   $('maker-logo-builtin').addEventListener('click', () => {
