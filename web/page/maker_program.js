@@ -269,8 +269,9 @@ function pngInfo(bytes) {
   const known = new Set(['IHDR', 'PLTE', 'IDAT', 'IEND']);
   let seenData = false;
   for (const c of chunks.slice(1)) {
-    if (!known.has(c.type) && (c.type.charCodeAt(0) & 0x20) === 0) throw damaged(`${c.type}: unknown critical chunk`);
+    if (!known.has(c.type) && (c.type.charCodeAt(0) & 0x20) === 0) throw damaged(`${c.type}: unhandled critical chunk`);
     if (c.type === 'IDAT') seenData = true;
+    if (c.type === 'IEND' && !seenData) throw damaged('IEND: out of place');
     if (seenData) continue;
     if (c.type === 'PLTE' && info.colourType === 3) {
       if (c.data.length % 3 !== 0 || c.data.length > 768 || c.data.length === 0) throw damaged('PLTE: invalid');
@@ -284,8 +285,7 @@ function pngInfo(bytes) {
       }
     }
   }
-  if (!seenData) throw damaged('Not enough image data');
-  if (info.colourType === 3 && !info.colours) throw damaged('Missing PLTE before IDAT');
+  if (info.colourType === 3 && !info.colours) throw damaged('IDAT: Missing PLTE before IDAT');
   return info;
 }
 
@@ -373,12 +373,12 @@ async function inflate(data, most) {
 // which neither converts nor premultiplies; where there is none, through a 2D canvas, which
 // premultiplies and so keeps each pixel's colour over black, all that makes the logo of a
 // picture of colours. `check` sees its size first.
-async function browserPixels(blob, check) {
+async function browserPixels(blob, check, refused) {
   let bitmap;
   try {
     bitmap = await createImageBitmap(blob, { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
   } catch (error) {
-    throw new LogoFault(`not a picture this browser can read${blob.type ? ` (${blob.type})` : ''}`);
+    throw new LogoFault(refused);
   }
   try {
     const { width, height } = bitmap;
@@ -434,6 +434,9 @@ function checkSize(width, height) {
   }
 }
 
+// What the browser's decoder does not say, where libpng would name the fault in the data.
+const Undecodable = 'damaged PNG: its pixel data cannot be decoded';
+
 async function decodePng(bytes) {
   const info = pngInfo(bytes);
   checkSize(info.width, info.height);
@@ -447,7 +450,7 @@ async function decodePng(bytes) {
     const entries = 1 << info.depth;
     const numbers = new Uint8Array(entries * 3);
     for (let i = 0; i < entries; ++i) numbers[i * 3] = i;
-    const decoded = await browserPixels(png([chunk('PLTE', numbers)]), () => {});
+    const decoded = await browserPixels(png([chunk('PLTE', numbers)]), () => {}, Undecodable);
     const count = info.colours.length / 3;
     const palette = new Uint8Array(count * 4);
     for (let e = 0; e < count; ++e) {
@@ -465,7 +468,7 @@ async function decodePng(bytes) {
   if (info.depth === 16) return { width, height, rgba: await sixteenBitPixels(info) };
   // The chunks that might change the colours (gAMA, iCCP, sRGB...) are left out: libpng as
   // intro-pack uses it reads none of them.
-  const decoded = await browserPixels(png(info.key ? [info.key.bytes] : []), () => {});
+  const decoded = await browserPixels(png(info.key ? [info.key.bytes] : []), () => {}, Undecodable);
   return { width, height, rgba: decoded.rgba };
 }
 
@@ -474,7 +477,11 @@ export async function decodeLogo(bytes, type = '') {
   if (data === null) return faultsOf('logo', 'not a file\'s bytes');
   try {
     if (isPng(data)) return await decodePng(data);
-    return await browserPixels(new Blob([data], { type: String(type || '') }), checkSize);
+    const kind = String(type || '');
+    // intro-pack's words for a file that says it is a PNG; another the browser may read.
+    const refused = /^image\/(x-)?png$/i.test(kind) ? 'not a PNG file' :
+      `not a picture this browser can read${kind ? ` (${kind})` : ''}`;
+    return await browserPixels(new Blob([data], { type: kind }), checkSize, refused);
   } catch (error) {
     if (error instanceof LogoFault) return faultsOf('logo', error.message);
     return faultsOf('logo', `the picture could not be read: ${error && error.message ? error.message : error}`);

@@ -3,6 +3,7 @@
 //   INTRO_WEB_SITE   the page's site folder        INTRO_WEB_WORK  this feature's scratch folder
 //   INTRO_RECORD     intro-record                  STUDY_READOUT   tests/study_readout
 //   PACK_FIXTURE     tests/pack_fixture            INTRO_WEB_SOURCE  the project's source folder
+//   INTRO_PACK       intro-pack
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -105,4 +106,14 @@ export function writePacks() {
 // The native reader's answer to a pack: its fault, or "accepted".
 export function nativeReading(name) {
   return execFileSync(env('PACK_FIXTURE'), ['read', packFile(name)], { encoding: 'utf8' }).trim();
+}
+
+// intro-pack run with `args`: its exit code and its standard error.
+export function introPack(...args) {
+  try {
+    execFileSync(env('INTRO_PACK'), args, { stdio: ['ignore', 'ignore', 'pipe'], encoding: 'utf8' });
+    return { exitCode: 0, err: '' };
+  } catch (error) {
+    return { exitCode: error.status, err: String(error.stderr) };
+  }
 }
