@@ -52,6 +52,7 @@ std::string_view trim(std::string_view s) {
 
 std::string checkedName(std::string_view value, const std::string& key,
                         const packer::Place& where) {
+  refuseLarge(value, where.file);
   value = trim(value);
   for (const char32_t c : decodeLine(value, where)) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {

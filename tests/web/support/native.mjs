@@ -4,7 +4,7 @@
 //   INTRO_RECORD     intro-record                  STUDY_READOUT   tests/study_readout
 //   PACK_FIXTURE     tests/pack_fixture            INTRO_WEB_SOURCE  the project's source folder
 //   INTRO_PACK       intro-pack
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { decodePng } from './checks.mjs';
@@ -108,12 +108,8 @@ export function nativeReading(name) {
   return execFileSync(env('PACK_FIXTURE'), ['read', packFile(name)], { encoding: 'utf8' }).trim();
 }
 
-// intro-pack run with `args`: its exit code and its standard error.
+// intro-pack run with `args`: its exit code, standard output and standard error.
 export function introPack(...args) {
-  try {
-    execFileSync(env('INTRO_PACK'), args, { stdio: ['ignore', 'ignore', 'pipe'], encoding: 'utf8' });
-    return { exitCode: 0, err: '' };
-  } catch (error) {
-    return { exitCode: error.status, err: String(error.stderr) };
-  }
+  const run = spawnSync(env('INTRO_PACK'), args, { stdio: ['ignore', 'pipe', 'pipe'], encoding: 'utf8' });
+  return { exitCode: run.status, out: run.stdout, err: run.stderr };
 }
