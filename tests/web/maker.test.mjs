@@ -16,7 +16,7 @@ import { Desktop, goTo, newPage, pageAddress, Viewports } from './support/page.m
 
 const Phone = Viewports.find((viewport) => viewport.name === 'phone-390x844');
 const KeyScript = '150:Enter 260:3 300:Enter 420:Esc';
-const introPack = () => path.join(path.dirname(path.dirname(path.resolve(process.env.INTRO_RECORD))), 'intro-pack', 'intro-pack');
+const introPack = () => process.env.INTRO_PACK;
 
 // A logo of a few colours on a transparent ground, smaller than the logo's area.
 function logoPng(width = 200, height = 80, noise = false) {

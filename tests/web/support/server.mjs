@@ -26,12 +26,10 @@ function missing(variant, name) {
     (variant === 'noworker' && name.startsWith('/crt-look.')) || (variant === 'nolookwasm' && name === '/crt-look.wasm');
 }
 
-// Resolves to the listening server; its address() gives the port. `own(request, response, name)`
-// answers what it takes for itself (true) before the site does.
-export function serve(root, packs = null, own = null) {
+// Resolves to the listening server; its address() gives the port.
+export function serve(root, packs = null) {
   const server = http.createServer((request, response) => {
     let name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    if (own && own(request, response, name)) return;
     const match = Variants.exec(name);
     const variant = match ? match[1] : null;
     if (match) name = name.slice(match[0].length - 1);
