@@ -216,7 +216,7 @@ test('faults show beside their fields in the pack maker\'s words, and the previe
     await page.waitForTimeout(200);
     const during = await state();
     check(JSON.stringify(during) === JSON.stringify(good), `${where}: with a fault in ${fault.field} the page went from ${JSON.stringify(good)} to ${JSON.stringify(during)}`);
-    await page.locator(fault.field).fill(fault.field === '#maker-title' ? 'GOOD' : fault.field === '#maker-scroll' ? 'A GOOD TEXT' : '{blue}FINE');
+    await page.locator(fault.field).fill(fault.field === '#maker-title' ? 'GOOD' : fault.field === '#maker-scroll' ? 'A BETTER TEXT' : '{blue}FINE');
     await page.waitForFunction((says) => document.querySelector(says).hidden, fault.says, { timeout: 20000 });
     await settled();
     const after = await state();

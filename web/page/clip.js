@@ -6,8 +6,9 @@ import { $, download, thenBlur } from './dom.js';
 import { listen, run } from './run.js';
 
 const RefreshRate = 70;
-// VP8 before VP9: it costs the recorder less for each frame, and keeps up with 70 a second.
-const Types = ['video/webm;codecs=vp8', 'video/webm;codecs=vp9', 'video/webm', 'video/mp4;codecs=avc1', 'video/mp4'];
+// VP9 first: Chromium's recorder keeps up with it at the canvas's sizes, where with VP8 it drops
+// nearly every frame.
+const Types = ['video/webm;codecs=vp9', 'video/webm;codecs=vp8', 'video/webm', 'video/mp4;codecs=avc1', 'video/mp4'];
 
 // The recorder's track and how to give it the canvas's picture. A track the page writes
 // frames to takes each picture as it is drawn; a capture of the canvas, where the browser has

@@ -251,8 +251,10 @@ export function setupMaker({ packs, layout }) {
     status.textContent = [result.summary, ...(result.notes || [])].filter(Boolean).join(' ');
     const same = made && made.length === result.pack.length && made.every((value, i) => value === result.pack[i]);
     made = result.pack;
+    // The same pack again (an edit undone) leaves the intro running.
+    if (same) return;
     tell('maker-made', made);
-    if (!same) packs.offer(Promise.resolve(made), fileName(title.value, '.intropack'));
+    packs.offer(Promise.resolve(made), fileName(title.value, '.intropack'));
   }
 
   $('maker-logo-choose').addEventListener('click', () => logoInput.click());

@@ -24,7 +24,7 @@ export function installTestHooks({ address, layout, study }) {
     pictures: 0, lookPictures: 0, lookBy: null, lookShown: 0, lookWorkers: 0,
     // The pack playing ({ title, author, label }), the pack line, the reader's answers.
     pack: null, packLine: '', packsRead: 0,
-    // The maker: the packs it made, how many it had made when the program last read a pack (the
+    // The maker: the packs it made that differ from the one before, how many it had made when the program last read a pack (the
     // last one made, if it had made any since), whether an edit waits to be made, the last link
     // it copied.
     made: 0, madePack: null, madeRead: 0, makerBusy: false, makerLink: '',
