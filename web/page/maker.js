@@ -248,7 +248,7 @@ export function setupMaker({ packs, layout }) {
       status.textContent = 'The preview plays the last texts without a fault.';
       return;
     }
-    status.textContent = [result.summary, ...(result.notes || [])].filter(Boolean).join(' ');
+    status.textContent = [result.summary, ...(result.notes || [])].filter(Boolean).join('\n');
     const same = made && made.length === result.pack.length && made.every((value, i) => value === result.pack[i]);
     made = result.pack;
     // The same pack again (an edit undone) leaves the intro running.
