@@ -195,6 +195,12 @@ test('faults show beside their fields in the pack maker\'s words, and the previe
   await openMaker(page, Desktop);
   const settled = () => page.waitForFunction(() => !window.intro.makerBusy && window.intro.made > 0 &&
     window.intro.madeRead === window.intro.made, null, { timeout: 20000 });
+  // What is typed in the maker is the maker's: Escape in a text field, a letter in a menu.
+  await page.locator('#maker-scroll').press('Escape');
+  await page.locator('#maker-lines select').first().press('x');
+  await page.waitForTimeout(200);
+  const typed = await page.evaluate(() => ({ typed: window.intro.typed, running: window.intro.running }));
+  check(typed.typed.length === 0 && typed.running, `${where}: keys typed in the maker reached the intro: ${JSON.stringify(typed)}`);
   await page.locator('#maker-scroll').fill('A GOOD TEXT');
   await settled();
   const faults = [

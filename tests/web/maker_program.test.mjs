@@ -216,7 +216,8 @@ test('the maker program loads only when asked, and once', async ({ browser, base
   page.context().on('request', (request) => asked.push(new URL(request.url()).pathname));
   await goTo(page, pageAddress(base));
   await page.waitForFunction(() => window.intro.refresh > 140, null, { timeout: 30000 });
-  const maker = () => asked.filter((name) => /\/maker\.(js|wasm)$/.test(name));
+  // The program, at the site's root: page/maker.js is the panel's own module.
+  const maker = () => asked.filter((name) => /^\/maker\.(js|wasm)$/.test(name));
   check(maker().length === 0, `the first visit asked for ${maker().join(', ')}`);
   const once = await page.evaluate(async () => {
     const { loadMakerProgram } = await import('./page/maker_program.js');

@@ -54,9 +54,9 @@ export function setupKeys({ virtualClock }) {
   window.addEventListener('keydown', (event) => {
     const code = introKeyCode(event);
     if (code === null) return;
-    // What is typed into a text field (the maker's) is the field's.
+    // What is typed into a text field, or anywhere in the maker (its menus take letters), is theirs.
     const focused = document.activeElement;
-    if (focused && focused.matches('textarea, input[type="text"]')) return;
+    if (focused && focused.matches('textarea, input[type="text"], #maker *')) return;
     // Enter and Space work the control that has the focus, as in any page.
     if ((code === 0x0d || code === 0x20) && focused && focused.matches('button, a, select')) return;
     // Cursor keys move the timeline or the speed when they have the focus.

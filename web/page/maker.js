@@ -1,13 +1,12 @@
 // The maker: a panel with the texts of an intro of one's own and its logo, made into a pack by
 // the maker's program (maker_program.js, loaded when the panel first opens) as the visitor
 // types, and played through packs.js as any pack; its faults beside their fields, in the pack
-// maker's words, as text. The pack can be shared as a link, a file, a page or a clip.
+// maker's words, as text. The pack can be shared as a link, a file, a page or a clip (the last
+// two's modules load when first asked for).
 import { $, download, thenBlur } from './dom.js';
 import { packaged } from './loader.js';
 import { listen, tell } from './run.js';
 import { LinkLimit, packLink } from './share.js';
-import { pageFile } from './page_file.js';
-import { setupClip } from './clip.js';
 
 // Not a literal, so that a bundle of the page (page_file.js) leaves it to be loaded by name.
 const ProgramModule = './maker_program.js';
@@ -315,6 +314,7 @@ export function setupMaker({ packs, layout }) {
   $('maker-page').addEventListener('click', async () => {
     say('Making the page…');
     try {
+      const { pageFile } = await import('./page_file.js');
       download(await pageFile(await shared()), fileName(title.value, '.html'));
       say('The page plays this intro from a double-click, with no server and no network.');
     } catch (error) {
@@ -322,9 +322,16 @@ export function setupMaker({ packs, layout }) {
       say('The page could not be made: ' + (error.message || error));
     }
   });
-  const clip = setupClip({ canvas: layout.canvas, say, name: () => fileName(title.value, '') });
-  $('maker-clip').addEventListener('click', () => clip.start());
-  listen('running', (running) => { if (!running) clip.stop(); });
+  // The clip's module, when first asked for.
+  let clip = null;
+  $('maker-clip').addEventListener('click', async () => {
+    if (!clip) {
+      const { setupClip } = await import('./clip.js');
+      clip = clip || setupClip({ canvas: layout.canvas, say, name: () => fileName(title.value, '') });
+    }
+    clip.start();
+  });
+  listen('running', (running) => { if (!running && clip) clip.stop(); });
 
   return { load };
 }
