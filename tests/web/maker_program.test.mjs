@@ -333,6 +333,10 @@ const Pictures = [
 for (const webgl of [true, false]) {
   test(`pictures make intro-pack's packs, ${webgl ? 'read back through WebGL' : 'without WebGL'}`, async ({ browser, base }) => {
     const { page, errors, close } = await openMaker(browser, base, { noWebGL: !webgl });
+    if (!webgl) {
+      check(await page.evaluate(() => !new OffscreenCanvas(1, 1).getContext('webgl2') && !document.createElement('canvas').getContext('webgl')),
+        'the page has WebGL all the same');
+    }
     const sources = await page.evaluate(() => window.maker.builtinSources());
     for (const picture of Pictures) {
       const png = picture.png();
