@@ -128,15 +128,13 @@ intropack::LogoPixels logoInput(const Maker& maker, int kind, int width, int hei
   logo.indexed = kind == IndexedLogo;
   logo.pixels = maker.inputs[LogoPixels];
   if (logo.indexed) {
+    // Whole entries: a part of one at the end is none.
     const std::vector<std::uint8_t>& palette = maker.inputs[LogoPalette];
-    // A palette that is not whole entries is refused as not filling the picture.
-    const std::size_t entries = palette.size() % 4 == 0 ? palette.size() / 4 : 257;
-    for (std::size_t e = 0; e < entries && e * 4 + 3 < palette.size(); ++e) {
-      logo.colours.insert(logo.colours.end(), palette.begin() + static_cast<std::ptrdiff_t>(e * 4),
-                          palette.begin() + static_cast<std::ptrdiff_t>(e * 4 + 3));
-      logo.opacity.push_back(palette[e * 4 + 3]);
+    for (std::size_t at = 0; at + 4 <= palette.size(); at += 4) {
+      logo.colours.insert(logo.colours.end(), palette.begin() + static_cast<std::ptrdiff_t>(at),
+                          palette.begin() + static_cast<std::ptrdiff_t>(at + 3));
+      logo.opacity.push_back(palette[at + 3]);
     }
-    if (entries > 256) logo.opacity.clear();
   }
   return logo;
 }

@@ -231,6 +231,24 @@ test('the maker program loads only when asked, and once', async ({ browser, base
   await close();
 });
 
+// Offline, say: the maker says it could not load, and tries again when asked again.
+test('a maker program that cannot load says so, and is asked for again', async ({ browser, base }) => {
+  const { page, close } = await newPage(browser, Desktop);
+  const asked = [];
+  page.on('request', (request) => asked.push(new URL(request.url()).pathname));
+  // The server's variant without the .wasm files.
+  await page.goto(`${base}/nowasm/index.html`);
+  const outcomes = await page.evaluate(async () => {
+    const { loadMakerProgram } = await import('./page/maker_program.js');
+    const outcome = () => loadMakerProgram().then(() => 'loaded', (error) => (error instanceof Error ? error.message : `thrown ${error}`));
+    return [await outcome(), await outcome()];
+  });
+  check(JSON.stringify(outcomes) === JSON.stringify(Array(2).fill('The page could not load maker.wasm (404).')),
+    `without maker.wasm loadMakerProgram gives ${JSON.stringify(outcomes)}`);
+  check(asked.filter((name) => name.endsWith('/maker.wasm')).length === 2, `maker.wasm was asked for ${asked.filter((name) => name.endsWith('/maker.wasm')).length} times`);
+  await close();
+});
+
 test('the examples and the built-in intro make intro-pack\'s packs, and their packs their sources', async ({ browser, base }) => {
   const { page, errors, close } = await openMaker(browser, base);
   for (const name of ['lowtide', 'ember']) {
@@ -316,6 +334,10 @@ const Pictures = [
 for (const webgl of [true, false]) {
   test(`pictures make intro-pack's packs, ${webgl ? 'read back through WebGL' : 'without WebGL'}`, async ({ browser, base }) => {
     const { page, errors, close } = await openMaker(browser, base, { noWebGL: !webgl });
+    if (!webgl) {
+      check(await page.evaluate(() => !new OffscreenCanvas(1, 1).getContext('webgl2') && !document.createElement('canvas').getContext('webgl')),
+        'the page has WebGL all the same');
+    }
     const sources = await page.evaluate(() => window.maker.builtinSources());
     for (const picture of Pictures) {
       const png = picture.png();

@@ -44,26 +44,41 @@ export function loadMakerProgram() {
   return loading;
 }
 
-function loadScript(url) {
+function loadScript(url, name) {
   return new Promise((resolve, reject) => {
     const script = document.createElement('script');
     script.src = url;
     script.async = true;
     script.onload = resolve;
-    script.onerror = () => reject(new Error(`The page could not load ${url}.`));
+    script.onerror = () => reject(new Error(`The page could not load ${name}.`));
     document.head.appendChild(script);
   });
 }
 
 async function start() {
   const scriptUrl = new URL('../maker.js', import.meta.url);
-  if (typeof window.createMakerProgram !== 'function') await loadScript(scriptUrl.href);
+  if (typeof window.createMakerProgram !== 'function') await loadScript(scriptUrl.href, 'maker.js');
   let stopped = null;
-  const program = await window.createMakerProgram({
-    locateFile: (name) => new URL(name, scriptUrl).href,
-    onAbort: (what) => { stopped = String(what); },
-    print: () => {},
-    printErr: (line) => console.warn(`maker: ${line}`),
+  // The program's own fetch of maker.wasm, so that one that cannot load says so in plain words.
+  const program = await new Promise((resolve, reject) => {
+    const instantiateWasm = (imports, receive) => {
+      fetch(new URL('maker.wasm', scriptUrl), { credentials: 'same-origin' })
+        .then((response) => {
+          if (!response.ok) throw new Error(`The page could not load maker.wasm (${response.status}).`);
+          return response.arrayBuffer();
+        })
+        .then((bytes) => WebAssembly.instantiate(bytes, imports))
+        .then((result) => receive(result.instance, result.module))
+        .catch((error) => reject(error instanceof Error && error.message.startsWith('The page') ? error
+          : new Error(`The page could not load maker.wasm: ${error && error.message ? error.message : error}`)));
+      return {};
+    };
+    window.createMakerProgram({
+      instantiateWasm,
+      onAbort: (what) => { stopped = String(what); },
+      print: () => {},
+      printErr: (line) => console.warn(`maker: ${line}`),
+    }).then(resolve, reject);
   });
   return makerOf(program, () => stopped);
 }
