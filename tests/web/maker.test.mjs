@@ -102,6 +102,28 @@ test('the maker\'s program loads only when the panel opens; its menus offer the 
   await close();
 });
 
+test('a maker that cannot load says so in one line, leaves the intro playing, and loads when opened again', async ({ browser, base }) => {
+  const where = 'the maker missing';
+  // Without the service worker, whose fetches the browser's routes do not see.
+  const { page, errors, close } = await newPage(browser, Desktop, { serviceWorkers: 'block' });
+  await page.route('**/maker.wasm', (route) => route.fulfill({ status: 404, body: '' }));
+  await goTo(page, pageAddress(base));
+  await page.waitForFunction(() => window.intro.refresh >= 30, null, { timeout: 30000 });
+  const toggle = page.getByRole('button', { name: 'Make your own' });
+  await toggle.click();
+  await page.waitForFunction(() => /could not load/.test(document.getElementById('maker-status').textContent), null, { timeout: 20000 });
+  const said = await page.locator('#maker-status').textContent();
+  check(said === 'The page could not load maker.wasm (404). The intro goes on as it was; close and open the panel to try again.' &&
+    await page.locator('#maker-form').isHidden() && await page.evaluate(() => window.intro.running && window.intro.runs === 1),
+  `${where}: the panel says "${said}"`);
+  await page.unroute('**/maker.wasm');
+  await toggle.click();
+  await toggle.click();
+  await page.waitForSelector('#maker-form:not([hidden])', { timeout: 30000 });
+  checkErrors(where, errors, /maker\.wasm|404|Failed to load resource/);
+  await close();
+});
+
 for (const viewport of [Phone, Desktop]) {
   test(`a visitor's intro on a ${viewport.name} screen: the preview, the pack, the link and the page`, async ({ browser, base }) => {
     const where = viewport.name;

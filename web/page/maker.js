@@ -68,7 +68,7 @@ export function setupMaker({ packs, layout }) {
   let font = null, logo = null;
   let settle = null, editWaits = false, making = 0;
   let made = null;        // the last pack made without fault: what the preview plays
-  let rows = [];          // { item, select, text, fault, caret: [start, end] }
+  let rows = [];          // { item, select, input, fault, colour (the first part's), caret: [start, end] }
 
   function say(line) {
     shareLine.textContent = line;
@@ -97,8 +97,11 @@ export function setupMaker({ packs, layout }) {
       form.hidden = false;
       return ready;
     }).catch((error) => {
+      // The program's own line where it gives one ("The page could not load maker.wasm (404)."),
+      // and the next opening tries again.
       console.error(error);
-      status.textContent = 'The maker could not load; the intro goes on as it was.';
+      const line = error instanceof Error && error.message.startsWith('The page ') ? error.message : 'The maker could not load.';
+      status.textContent = `${line} The intro goes on as it was; close and open the panel to try again.`;
       program = null;
     });
     return program;
