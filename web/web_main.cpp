@@ -225,7 +225,8 @@ int main(int argc, char** argv) {
     }
   }
   {
-    const std::vector<std::uint8_t> builtin = resources::writeIntroPack(resources::builtinContent());
+    const std::vector<std::uint8_t> builtin =
+        resources::writeIntroPack(resources::builtinContent());
     intro_page_builtin_pack(builtin.data(), static_cast<int>(builtin.size()));
   }
   frame::StudyProbe probe;
