@@ -52,8 +52,11 @@ if [ "$mode" = web ]; then
   for file in "$(dirname "$0")"/../web/page/*; do
     page_files+=("share/$package/web/page/${file##*/}")
   done
+  # and their bundle, for a page saved as one file.
+  page_files+=("share/$package/web/page/bundle.js")
   check_file_list share/$package/web/index.html share/$package/web/index.js \
     share/$package/web/index.wasm share/$package/web/crt-look.js share/$package/web/crt-look.wasm \
+    share/$package/web/maker.js share/$package/web/maker.wasm \
     share/$package/web/intro.gif share/$package/web/intro-poster.png share/$package/web/README.txt \
     share/$package/web/LICENSE.txt share/$package/web/manifest.webmanifest share/$package/web/sw.js \
     share/$package/web/preview.png share/$package/web/icons/icon-{16,32,180,192,512}.png "${page_files[@]}"

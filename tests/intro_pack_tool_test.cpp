@@ -27,7 +27,7 @@
 #include "display/headless/headless_display.hpp"
 #include "files.hpp"
 #include "frame/intro.hpp"
-#include "logo_source.hpp"
+#include "logo_png.hpp"
 #include "message_source.hpp"
 #include "pack_folder.hpp"
 #include "packer.hpp"
@@ -479,8 +479,9 @@ class MessageLine : public ::testing::TestWithParam<LineCase> {};
 TEST_P(MessageLine, IsStoredAsTheBuiltinLinesAre) {
   const LineCase& c = GetParam();
   Bytes got;
-  const std::string fault =
-      faultOf([&] { got = intropack::parseMessageLine(c.markup, "messages.txt:7", 66); });
+  const std::string fault = faultOf([&] {
+    got = intropack::parseMessageLine(c.markup, {"messages.txt", 7}, 66);
+  });
   if (c.expected.empty()) {
     EXPECT_EQ(fault.rfind("messages.txt:7" + c.fault, 0), 0U) << fault;
   } else {

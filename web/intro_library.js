@@ -97,4 +97,7 @@ mergeInto(LibraryManager.library, {
   intro_page_pack_refused: function (fault) {
     Module.page.packs.refused(UTF8ToString(fault));
   },
+  intro_page_builtin_pack: function (bytes, size) {
+    Module.page.packs.builtinPack(HEAPU8.slice(bytes, bytes + size));
+  },
 });

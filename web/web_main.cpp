@@ -36,6 +36,9 @@ void intro_page_copy_pack(std::uint8_t* bytes, int capacity);
 // The pack plays, or the reader refused it and the built-in content plays.
 void intro_page_pack_played(const char* title, const char* author);
 void intro_page_pack_refused(const char* fault);
+// The built-in content as a pack, once at the start: a link leaves out the sections equal to
+// its own (web/page/share.js).
+void intro_page_builtin_pack(const std::uint8_t* bytes, int size);
 
 // The largest pack the page hands over.
 EMSCRIPTEN_KEEPALIVE std::uint32_t intro_pack_limit() {
@@ -220,6 +223,11 @@ int main(int argc, char** argv) {
       intro_page_run_ended(2);
       return 2;
     }
+  }
+  {
+    const std::vector<std::uint8_t> builtin =
+        resources::writeIntroPack(resources::builtinContent());
+    intro_page_builtin_pack(builtin.data(), static_cast<int>(builtin.size()));
   }
   frame::StudyProbe probe;
   PagePack pack;

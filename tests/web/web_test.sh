@@ -2,7 +2,7 @@
 # The web page's tests, run by ctest:
 #   web_test.sh setup SOURCE_DIR WORK_DIR
 #       builds the page into WORK_DIR/build and installs Playwright's runner in WORK_DIR
-#   web_test.sh FEATURE SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT PACK_FIXTURE
+#   web_test.sh FEATURE SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT PACK_FIXTURE INTRO_PACK
 #       runs tests/web/FEATURE.test.mjs; its files (screenshots among them) go to WORK_DIR/FEATURE
 # Exits with 77 (skipped) where Emscripten, Chromium, node or npm is missing.
 set -euo pipefail
@@ -11,12 +11,12 @@ step=$1
 source_dir=$(realpath -m "$2") work=$(realpath -m "$3")
 
 missing=()
-for tool in emcmake em++ chromium node npm; do
+for tool in emcmake em++ esbuild chromium node npm; do
   command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "SKIPPED: the web page's tests need ${missing[*]} (Debian packages emscripten, chromium," \
-    "nodejs, npm; scripts/test.sh installs them)"
+  echo "SKIPPED: the web page's tests need ${missing[*]} (Debian packages emscripten, esbuild," \
+    "chromium, nodejs, npm; scripts/test.sh installs them)"
   exit 77
 fi
 
@@ -35,11 +35,12 @@ if [ "$step" = setup ]; then
 fi
 
 feature=$step
-[ $# -eq 6 ] || { echo "usage: $0 FEATURE SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT PACK_FIXTURE" >&2; exit 2; }
+[ $# -eq 7 ] || { echo "usage: $0 FEATURE SOURCE_DIR WORK_DIR INTRO_RECORD STUDY_READOUT PACK_FIXTURE INTRO_PACK" >&2; exit 2; }
 [ -f "$source_dir/tests/web/$feature.test.mjs" ] || { echo "no test file $feature.test.mjs" >&2; exit 2; }
 export INTRO_WEB_SITE=$work/build/site INTRO_WEB_WORK=$work/$feature INTRO_WEB_SOURCE=$source_dir
 INTRO_RECORD=$(realpath -m "$4") STUDY_READOUT=$(realpath -m "$5") PACK_FIXTURE=$(realpath -m "$6")
-export INTRO_RECORD STUDY_READOUT PACK_FIXTURE
+INTRO_PACK=$(realpath -m "$7")
+export INTRO_RECORD STUDY_READOUT PACK_FIXTURE INTRO_PACK
 rm -rf "$INTRO_WEB_WORK"
 # The tests under the work folder, where they find the runner's packages they import.
 suite=$INTRO_WEB_WORK/suite

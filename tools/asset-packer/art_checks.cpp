@@ -67,29 +67,29 @@ void checkFont(const FontSource& font) {
         const std::uint8_t v = glyph[row * GlyphWidth + col];
         if (v == 0) continue;
         any = true;
-        const std::string at = font.name + ":" + std::to_string(header + 1 + row) + ": " +
-                               glyphName(index) + ", row " + std::to_string(row) + ", column " +
+        const Place place{font.name, header + 1 + row};
+        const std::string at = glyphName(index) + ", row " + std::to_string(row) + ", column " +
                                std::to_string(col) + ": ";
-        if (index == 0) throw PackError(at + "the space must stay blank");
+        if (index == 0) throw PackError(place, at + "the space must stay blank");
         if (picture) {
           if (v < PictureGlyphFirstValue || v > PictureGlyphLastValue) {
-            throw PackError(at + "value " + std::to_string(v) + ", pictures use 144 to 153");
+            throw PackError(place, at + "value " + std::to_string(v) + ", pictures use 144 to 153");
           }
           continue;
         }
-        if (v > 7) throw PackError(at + "shade " + std::to_string(v) + ", glyphs use 1 to 7");
+        if (v > 7)
+          throw PackError(place, at + "shade " + std::to_string(v) + ", glyphs use 1 to 7");
         if (row == 0 && !mayUseRowZero(index)) {
-          throw PackError(at + "row 0 must stay blank (the message panel never shows it)");
+          throw PackError(place, at + "row 0 must stay blank (the message panel never shows it)");
         }
         if (col > lastColumn) {
-          throw PackError(at + "letters and digits keep to columns 0 to " +
-                          std::to_string(lastColumn));
+          throw PackError(
+              place, at + "letters and digits keep to columns 0 to " + std::to_string(lastColumn));
         }
       }
     }
     if (!any && index != 0) {
-      throw PackError(font.name + ":" + std::to_string(header) + ": " + glyphName(index) +
-                      ": blank, it must be drawn");
+      throw PackError({font.name, header}, glyphName(index) + ": blank, it must be drawn");
     }
   }
 }

@@ -72,8 +72,7 @@ class FontReader {
 
  private:
   [[noreturn]] void fail(const std::string& message) const {
-    throw PackError(font_.name + ":" + std::to_string(std::max<std::size_t>(lineNumber_, 1)) +
-                    ": " + message);
+    throw PackError({font_.name, std::max<std::size_t>(lineNumber_, 1)}, message);
   }
 
   void readRow(std::string_view line) {

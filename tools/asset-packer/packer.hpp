@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "resources/screen_layout.hpp"
@@ -25,11 +26,40 @@ inline constexpr std::uint8_t Escape = 0xFE;
 inline constexpr std::uint8_t LogoFirstValue = 146;
 inline constexpr std::uint8_t LogoLastValue = 205;
 
+// Where in a source a fault is: the file as messages name it, and its line and column as an
+// editor counts them, 0 where the fault is the whole file's or the whole line's.
+struct Place {
+  std::string file;
+  std::size_t line = 0;
+  std::size_t column = 0;
+
+  Place atColumn(std::size_t c) const { return {file, line, c}; }
+  // "font.txt", "font.txt:12" or "font.txt:12:3"
+  std::string shown() const {
+    std::string text = file;
+    if (line != 0) text += ":" + std::to_string(line);
+    if (column != 0) text += ":" + std::to_string(column);
+    return text;
+  }
+};
+
 // A source that breaks a rule. The message is complete: it names the file and the line or the
-// pixel ("font.txt:123: glyph 65 A, row 4, column 6: ..."), or the palette entry.
+// pixel ("font.txt:123: glyph 65 A, row 4, column 6: ..."), or the palette entry. One made with
+// its place keeps it apart from the problem, for those who show the two apart.
 class PackError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit PackError(const std::string& message) : std::runtime_error(message), problem_(message) {}
+  PackError(Place place, const std::string& problem)
+      : std::runtime_error(place.shown() + ": " + problem),
+        place_(std::move(place)),
+        problem_(problem) {}
+
+  const Place& place() const { return place_; }  // empty where made from a message alone
+  const std::string& problem() const { return problem_; }
+
+ private:
+  Place place_;
+  std::string problem_;
 };
 
 using Glyph = std::array<std::uint8_t, GlyphBytes>;

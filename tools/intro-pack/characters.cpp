@@ -70,7 +70,7 @@ std::vector<std::string_view> textLines(std::string_view text) {
   return lines;
 }
 
-std::u32string decodeLine(std::string_view line, const std::string& where) {
+std::u32string decodeLine(std::string_view line, const packer::Place& where) {
   std::u32string out;
   std::size_t i = 0;
   while (i < line.size()) {
@@ -99,9 +99,9 @@ std::u32string decodeLine(std::string_view line, const std::string& where) {
     valid = valid && !(length == 3 && c < 0x800) && !(length == 4 && c < 0x10000) &&
             !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
     if (!valid) {
-      throw packer::PackError(where + ":" + std::to_string(out.size() + 1) + ": the byte " +
-                              packer::shown(line[i]) +
-                              " is not UTF-8 (save the file as UTF-8 text)");
+      throw packer::PackError(
+          where.atColumn(out.size() + 1),
+          "the byte " + packer::shown(line[i]) + " is not UTF-8 (save the file as UTF-8 text)");
     }
     out.push_back(c);
     i += length;

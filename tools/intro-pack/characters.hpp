@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "packer.hpp"
+
 namespace intropack {
 
 // The lines of a text file: split at line feeds, a carriage return before one dropped, and the
@@ -15,8 +17,8 @@ namespace intropack {
 std::vector<std::string_view> textLines(std::string_view text);
 
 // One line as characters; a byte that is not UTF-8 is refused with the file, line and column
-// ("where" is "FILE:LINE").
-std::u32string decodeLine(std::string_view line, const std::string& where);
+// (`where` names the file and the line).
+std::u32string decodeLine(std::string_view line, const packer::Place& where);
 
 std::string encodeUtf8(char32_t c);
 

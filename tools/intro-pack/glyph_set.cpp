@@ -8,7 +8,7 @@
 
 namespace intropack {
 
-void characterOutsideFont(const std::string& where, char32_t c, TextKind kind,
+void characterOutsideFont(const packer::Place& where, char32_t c, TextKind kind,
                           std::size_t glyphCount) {
   std::vector<std::string> nearest;
   std::vector<std::string> candidates = standIns(c);
@@ -28,7 +28,7 @@ void characterOutsideFont(const std::string& where, char32_t c, TextKind kind,
       nearest.push_back(candidate);
     }
   }
-  std::string message = where + ": " + describeCharacter(c) + " is not in the font";
+  std::string message = describeCharacter(c) + " is not in the font";
   if (!nearest.empty()) {
     message += "; the nearest it has: ";
     for (std::size_t i = 0; i < nearest.size(); ++i) {
@@ -46,7 +46,7 @@ void characterOutsideFont(const std::string& where, char32_t c, TextKind kind,
     message += kind == TextKind::Scroll ? "; small letters show as highlighted capitals)"
                                         : ", capitals only)";
   }
-  throw packer::PackError(message);
+  throw packer::PackError(where, message);
 }
 
 }  // namespace intropack

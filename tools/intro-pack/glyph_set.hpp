@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "packer.hpp"
+
 namespace intropack {
 
 enum class TextKind : std::uint8_t { Scroll, Message };
@@ -19,7 +21,7 @@ constexpr bool drawsByte(TextKind kind, std::size_t glyphCount, unsigned byte) {
 }
 
 // "FILE:LINE:COLUMN: "é" (U+00E9) is not in the font; the nearest it has: "E"".
-[[noreturn]] void characterOutsideFont(const std::string& where, char32_t c, TextKind kind,
+[[noreturn]] void characterOutsideFont(const packer::Place& where, char32_t c, TextKind kind,
                                        std::size_t glyphCount);
 
 }  // namespace intropack

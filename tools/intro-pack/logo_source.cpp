@@ -7,8 +7,6 @@
 #include "colour_reduction.hpp"
 #include "packer.hpp"
 #include "picture/colour.hpp"
-#include "picture/png_picture.hpp"
-#include "png_reader.hpp"
 #include "resources/intro_pack.hpp"
 #include "resources/resource_block.hpp"
 
@@ -48,7 +46,7 @@ std::string size(std::size_t w, std::size_t h) {
 }
 
 // Whether an indexed PNG is already drawn in the logo's entries, so it keeps them.
-bool keepsIndices(const packer::AnyPng& png, const std::array<std::uint8_t, 768>& builtin) {
+bool keepsIndices(const LogoPixels& png, const std::array<std::uint8_t, 768>& builtin) {
   std::array<bool, 256> used{};
   for (const std::uint8_t v : png.pixels) used[v] = true;
   for (std::size_t v = 0; v < 256; ++v) {
@@ -70,10 +68,27 @@ bool keepsIndices(const packer::AnyPng& png, const std::array<std::uint8_t, 768>
   return true;
 }
 
+// What no file decoder gives but a caller might: sizes and pixels that do not agree.
+void checkPixels(const LogoPixels& png, const std::string& name) {
+  const packer::Place place{name};
+  if (png.width > Width || png.height > Height) {
+    throw packer::PackError(
+        place, size(png.width, png.height) + " pixels, larger than " + size(Width, Height));
+  }
+  if (png.width == 0 || png.height == 0) throw packer::PackError(place, "a picture of no pixels");
+  const std::size_t entries = png.colours.size() / 3;
+  const bool fits = png.indexed ? png.pixels.size() == png.width * png.height &&
+                                      png.colours.size() % 3 == 0 && entries <= 256 &&
+                                      png.opacity.size() == entries
+                                : png.pixels.size() == png.width * png.height * 4;
+  if (!fits)
+    throw packer::PackError(place, "the pixels do not fill its " + size(png.width, png.height));
+}
+
 }  // namespace
 
-Logo makeLogo(const std::string& path) {
-  const packer::AnyPng png = packer::readAnyPng(path, Width, Height);
+Logo makeLogo(const LogoPixels& png, const std::string& path) {
+  checkPixels(png, path);
   const std::size_t left = (Width - png.width) / 2;
   const std::size_t top = (Height - png.height) / 2;
   std::vector<std::uint8_t> canvas(Width * Height, 0);
@@ -84,10 +99,10 @@ Logo makeLogo(const std::string& path) {
     const std::size_t entries = png.colours.size() / 3;
     for (std::size_t i = 0; i < png.pixels.size(); ++i) {
       if (png.pixels[i] >= entries) {
-        throw packer::PackError(path + ": pixel (" + std::to_string(i % png.width) + ", " +
-                                std::to_string(i / png.width) + ") is palette entry " +
-                                std::to_string(png.pixels[i]) + ", but the palette has " +
-                                std::to_string(entries));
+        throw packer::PackError({path}, "pixel (" + std::to_string(i % png.width) + ", " +
+                                            std::to_string(i / png.width) + ") is palette entry " +
+                                            std::to_string(png.pixels[i]) +
+                                            ", but the palette has " + std::to_string(entries));
       }
     }
   }
@@ -178,8 +193,20 @@ Logo makeLogo(const std::string& path) {
   return logo;
 }
 
-std::vector<std::uint8_t> logoPng(std::span<const std::uint8_t> picture) {
-  std::vector<std::uint8_t> canvas(Width * Height, 0);
+Logo LogoMemo::make(const LogoPixels& pixels, const std::string& name) {
+  if (!logo_ || pixels != pixels_ || name != name_) {
+    logo_.reset();
+    Logo logo = makeLogo(pixels, name);
+    pixels_ = pixels;
+    name_ = name;
+    logo_ = std::move(logo);
+  }
+  return *logo_;
+}
+
+LogoPixels logoPixels(std::span<const std::uint8_t> picture) {
+  LogoPixels logo{Width, Height, true, std::vector<std::uint8_t>(Width * Height, 0), {}, {}};
+  std::vector<std::uint8_t>& canvas = logo.pixels;
   std::size_t pixels = 0;
   for (std::size_t at = PixelsOffset; at < picture.size() && pixels < canvas.size();) {
     std::uint8_t value = picture[at];
@@ -195,11 +222,28 @@ std::vector<std::uint8_t> logoPng(std::span<const std::uint8_t> picture) {
     std::fill_n(canvas.begin() + static_cast<std::ptrdiff_t>(pixels), length, value);
     pixels += length;
   }
-  std::array<std::uint8_t, 768> colours{};
-  for (std::size_t i = 0; i < colours.size() && PaletteOffset + i < picture.size(); ++i) {
-    colours[i] = picture::dacToByte(picture[PaletteOffset + i]);
+  logo.colours.assign(768, 0);
+  for (std::size_t i = 0; i < logo.colours.size() && PaletteOffset + i < picture.size(); ++i) {
+    logo.colours[i] = picture::dacToByte(picture[PaletteOffset + i]);
   }
-  return picture::encodeIndexedPng(Width, Height, canvas, colours);
+  logo.opacity.assign(256, 255);
+  return logo;
+}
+
+std::size_t logoColours(std::span<const std::uint8_t> picture) {
+  std::array<bool, 256> used{};
+  const std::span<const std::uint8_t> data =
+      picture.subspan(std::min(PixelsOffset, picture.size()));
+  for (std::size_t i = 0; i < data.size();) {
+    if (data[i] == packer::Escape && i + 1 < data.size()) {
+      used[data[i + 1]] = true;
+      i += 3;
+    } else {
+      used[data[i++]] = true;
+    }
+  }
+  used[0] = false;
+  return static_cast<std::size_t>(std::count(used.begin(), used.end(), true));
 }
 
 }  // namespace intropack

@@ -17,7 +17,9 @@
 
 #include "files.hpp"
 #include "intro_version.hpp"
+#include "logo_source.hpp"
 #include "pack_folder.hpp"
+#include "pack_maker.hpp"
 #include "packer.hpp"
 #include "resources/intro_pack.hpp"
 #include "resources/resource_block.hpp"
@@ -69,38 +71,9 @@ bool writeStandard(int fd, std::string_view text) {
   return true;
 }
 
-std::string plural(std::size_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
-std::string describe(const resources::Content& c, std::size_t logoColours) {
-  std::size_t characters = c.scrollText.size() - 1;
-  std::string text = c.title.empty() ? std::string("no title") : "\"" + c.title + "\"";
-  if (!c.author.empty()) text += " by " + c.author;
-  text += ": " + plural(characters, "character", "characters") + " of scroll text, " +
-          plural(c.messageTable.size(), "message", "messages") + " (" +
-          plural(c.lineOffsets.size(), "line", "lines") + "), ";
-  if (logoColours != 0) text += "a logo of " + plural(logoColours, "colour", "colours") + ", ";
-  return text + (c.ownFont
-                     ? "a font of its own (" + plural(c.resourceBlock[8], "glyph", "glyphs") + ")"
-                     : "the built-in font");
-}
-
-// The colours a picture's pixels use, its background apart.
+// The colours a content's logo uses, its background apart.
 std::size_t logoColours(const resources::Content& c) {
-  std::array<bool, 256> used{};
-  const std::span<const std::uint8_t> data =
-      std::span(c.resourceBlock).subspan(resources::PicturePixelDataOffset);
-  for (std::size_t i = 0; i < data.size();) {
-    if (data[i] == packer::Escape) {
-      used[data[i + 1]] = true;
-      i += 3;
-    } else {
-      used[data[i++]] = true;
-    }
-  }
-  used[0] = false;
-  return static_cast<std::size_t>(std::count(used.begin(), used.end(), true));
+  return intropack::logoColours(std::span(c.resourceBlock).subspan(resources::PictureOffset));
 }
 
 std::vector<std::uint8_t> readPack(const std::string& path) {
@@ -161,8 +134,9 @@ int run(const std::vector<std::string>& args) {
   if (first == "--check") {
     if (args.size() != 2) refuse("--check takes one pack: intro-pack --check FILE");
     const resources::Content content = openPack(args[1]);
-    return writeStandard(STDOUT_FILENO, args[1] + ": a valid intro pack, " +
-                                            describe(content, logoColours(content)) + "\n")
+    return writeStandard(STDOUT_FILENO,
+                         args[1] + ": a valid intro pack, " +
+                             intropack::describeContent(content, logoColours(content)) + "\n")
                ? 0
                : FailedExit;
   }
@@ -210,11 +184,7 @@ int run(const std::vector<std::string>& args) {
   if (folder->empty()) refuse("the folder's name is empty");
 
   const intropack::MadeContent made = intropack::makeContent(*folder);
-  const std::vector<std::uint8_t> pack = resources::writeIntroPack(made.content);
-  if (pack.size() > resources::MaxPackBytes) {
-    refuse(*folder + ": the pack would be " + std::to_string(pack.size()) + " bytes, more than " +
-           std::to_string(resources::MaxPackBytes));
-  }
+  const std::vector<std::uint8_t> pack = intropack::packBytes(made.content, *folder);
   const std::string_view bytes(reinterpret_cast<const char*>(pack.data()), pack.size());
   if (toStandardOutput) {
     if (!writeStandard(STDOUT_FILENO, bytes)) {
@@ -232,8 +202,8 @@ int run(const std::vector<std::string>& args) {
   printNotes(made.notes);
   const std::string shown = toStandardOutput ? std::string("standard output") : *output;
   return writeStandard(toStandardOutput ? STDERR_FILENO : STDOUT_FILENO,
-                       "wrote " + shown + ", " + std::to_string(pack.size()) +
-                           " bytes: " + describe(made.content, made.logoColours) + "\n")
+                       "wrote " + shown + ", " + std::to_string(pack.size()) + " bytes: " +
+                           intropack::describeContent(made.content, made.logoColours) + "\n")
              ? 0
              : FailedExit;
 }

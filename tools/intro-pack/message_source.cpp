@@ -66,11 +66,11 @@ std::string colourMarkup(std::uint8_t offset) {
 
 }  // namespace
 
-std::vector<std::uint8_t> parseMessageLine(std::string_view markup, const std::string& where,
+std::vector<std::uint8_t> parseMessageLine(std::string_view markup, const packer::Place& where,
                                            std::size_t glyphCount) {
   std::u32string line = decodeLine(markup, where);
   while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
-  auto at = [&](std::size_t i) { return where + ":" + std::to_string(i + 1); };
+  auto at = [&](std::size_t i) { return where.atColumn(i + 1); };
 
   std::optional<unsigned> explicitX;
   std::vector<std::uint8_t> text;
@@ -83,9 +83,9 @@ std::vector<std::uint8_t> parseMessageLine(std::string_view markup, const std::s
         characterOutsideFont(at(i), c, TextKind::Message, glyphCount);
       }
       if (text.empty()) {
-        throw packer::PackError(at(i) + ": the message begins with " + describeCharacter(c) +
-                                ", not a colour; begin it with one, such as {blue}, or it shows "
-                                "in whatever colour the scroller last drew");
+        throw packer::PackError(at(i), "the message begins with " + describeCharacter(c) +
+                                           ", not a colour; begin it with one, such as {blue}, or "
+                                           "it shows in whatever colour the scroller last drew");
       }
       text.push_back(static_cast<std::uint8_t>(c));
       ++characters;
@@ -95,7 +95,7 @@ std::vector<std::uint8_t> parseMessageLine(std::string_view markup, const std::s
     }
     const std::size_t close = line.find('}', i);
     if (close == std::u32string::npos) {
-      throw packer::PackError(at(i) + ": \"{\" with no \"}\"; a colour is written {blue} or {24}");
+      throw packer::PackError(at(i), "\"{\" with no \"}\"; a colour is written {blue} or {24}");
     }
     const std::u32string_view insideText = std::u32string_view(line).substr(i + 1, close - i - 1);
     std::string inside;
@@ -105,21 +105,21 @@ std::vector<std::uint8_t> parseMessageLine(std::string_view markup, const std::s
     if (name.starts_with("x=")) {
       const std::optional<unsigned> x = decimal(name.substr(2));
       if (!x || *x > 255) {
-        throw packer::PackError(at(i) + ": " + written + ": x is a column from 0 to 255");
+        throw packer::PackError(at(i), written + ": x is a column from 0 to 255");
       }
       if (explicitX || !text.empty()) {
-        throw packer::PackError(at(i) + ": " + written + " comes first, before the colour");
+        throw packer::PackError(at(i), written + " comes first, before the colour");
       }
       explicitX = *x;
     } else if (name.starts_with("#")) {
       const std::optional<unsigned> code = decimal(name.substr(1));
       if (!code || !drawsByte(TextKind::Message, glyphCount, *code)) {
-        throw packer::PackError(at(i) + ": " + written + ": the font has no glyph for code " +
-                                shownCharacters(insideText.substr(1)));
+        throw packer::PackError(at(i), written + ": the font has no glyph for code " +
+                                           shownCharacters(insideText.substr(1)));
       }
       if (text.empty()) {
-        throw packer::PackError(at(i) + ": the message begins with " + written +
-                                ", not a colour; begin it with one, such as {blue}");
+        throw packer::PackError(at(i), "the message begins with " + written +
+                                           ", not a colour; begin it with one, such as {blue}");
       }
       text.push_back(static_cast<std::uint8_t>(*code));
       ++characters;
@@ -130,8 +130,7 @@ std::vector<std::uint8_t> parseMessageLine(std::string_view markup, const std::s
         if (name == colour.name) offset = colour.offset;
       }
       if (!offset || *offset > 255) {
-        throw packer::PackError(at(i) + ": " + written + " is no colour; the colours are " +
-                                colourList());
+        throw packer::PackError(at(i), written + " is no colour; the colours are " + colourList());
       }
       text.push_back(ColourCode);
       text.push_back(static_cast<std::uint8_t>(*offset));
@@ -139,9 +138,9 @@ std::vector<std::uint8_t> parseMessageLine(std::string_view markup, const std::s
     i = close + 1;
   }
   if (text.empty()) {
-    throw packer::PackError(where + ": " + (line.empty() ? "an empty line" : "no colour") +
-                            "; every message, a blank one too, begins with a colour, such as "
-                            "{blue}");
+    throw packer::PackError(where, std::string(line.empty() ? "an empty line" : "no colour") +
+                                       "; every message, a blank one too, begins with a colour, "
+                                       "such as {blue}");
   }
 
   std::size_t x = 0;
@@ -155,19 +154,19 @@ std::vector<std::uint8_t> parseMessageLine(std::string_view markup, const std::s
       characters = 1;
     }
   } else if (shown * GlyphWidth > PanelWidth) {
-    throw packer::PackError(where + ": " + plural(shown, "character") + " take " +
-                            std::to_string(shown * GlyphWidth) + " pixels, " +
-                            std::to_string(shown * GlyphWidth - PanelWidth) +
-                            " more than the panel's " + std::to_string(PanelWidth));
+    throw packer::PackError(where, plural(shown, "character") + " take " +
+                                       std::to_string(shown * GlyphWidth) + " pixels, " +
+                                       std::to_string(shown * GlyphWidth - PanelWidth) +
+                                       " more than the panel's " + std::to_string(PanelWidth));
   } else {
     x = (PanelWidth - shown * GlyphWidth) / 2;
   }
   const std::size_t right = x + characters * GlyphWidth;
   if (right > PanelWidth) {
-    throw packer::PackError(where + ": from x " + std::to_string(x) + ", " +
-                            plural(characters, "character") + " end at " + std::to_string(right) +
-                            ", " + std::to_string(right - PanelWidth) +
-                            " pixels past the panel's " + std::to_string(PanelWidth));
+    throw packer::PackError(
+        where, "from x " + std::to_string(x) + ", " + plural(characters, "character") + " end at " +
+                   std::to_string(right) + ", " + std::to_string(right - PanelWidth) +
+                   " pixels past the panel's " + std::to_string(PanelWidth));
   }
   text.insert(text.begin(), static_cast<std::uint8_t>(x));
   text.push_back(0);
@@ -177,22 +176,23 @@ std::vector<std::uint8_t> parseMessageLine(std::string_view markup, const std::s
 Messages parseMessages(std::string_view text, const std::string& name, std::size_t glyphCount,
                        bool builtinFont) {
   const std::vector<std::string_view> lines = textLines(text);
-  if (lines.empty()) throw packer::PackError(name + ": no messages; the panel needs one or more");
+  if (lines.empty()) throw packer::PackError({name}, "no messages; the panel needs one or more");
   if (lines.size() > MaxMessages) {
-    throw packer::PackError(name + ": " + std::to_string(lines.size()) +
-                            " messages, more than the panel's " + std::to_string(MaxMessages));
+    throw packer::PackError({name}, std::to_string(lines.size()) +
+                                        " messages, more than the panel's " +
+                                        std::to_string(MaxMessages));
   }
   Messages messages;
   std::map<std::vector<std::uint8_t>, std::uint8_t> known;
   for (std::size_t l = 0; l < lines.size(); ++l) {
-    const std::string where = name + ":" + std::to_string(l + 1);
+    const packer::Place where{name, l + 1};
     const std::vector<std::uint8_t> line = parseMessageLine(lines[l], where, glyphCount);
     if (builtinFont && std::find(line.begin() + 1, line.end(), 'a') != line.end()) {
       // Colour values follow a code; only a character byte is a glyph.
       const std::vector<std::uint8_t> body = lineText(line.data());
       for (std::size_t i = 0; i < body.size(); i += body[i] == ColourCode ? 2 : 1) {
         if (body[i] == 'a') {
-          messages.notes.push_back(where +
+          messages.notes.push_back(where.shown() +
                                    ": \"a\" draws the built-in font's last glyph, a small "
                                    "picture, not a letter (the panel has capitals only)");
           break;
@@ -202,8 +202,8 @@ Messages parseMessages(std::string_view text, const std::string& name, std::size
     auto [place, added] = known.try_emplace(line, static_cast<std::uint8_t>(known.size()));
     if (added) {
       if (known.size() > MaxLines) {
-        throw packer::PackError(where + ": more than " + std::to_string(MaxLines) +
-                                " different messages");
+        throw packer::PackError(where,
+                                "more than " + std::to_string(MaxLines) + " different messages");
       }
       messages.offsets.push_back(static_cast<std::uint32_t>(messages.lines.size()));
       messages.lines.insert(messages.lines.end(), line.begin(), line.end());
@@ -237,7 +237,7 @@ std::string messagesFile(const resources::Content& content, std::size_t glyphCou
     while (end > 0 && natural[end - 1] == ' ') --end;
     std::string coded = natural.substr(0, end);
     for (std::size_t i = end; i < natural.size(); ++i) coded += "{#32}";
-    const std::string where = "line " + std::to_string(content.messageTable[e]);
+    const packer::Place where{"line " + std::to_string(content.messageTable[e])};
     std::string chosen;
     for (const std::string& candidate :
          {natural.substr(0, end), coded, "{x=" + std::to_string(line[0]) + "}" + coded}) {
@@ -249,7 +249,7 @@ std::string messagesFile(const resources::Content& content, std::size_t glyphCou
       } catch (const packer::PackError&) {
       }
     }
-    if (chosen.empty()) throw packer::PackError(where + " cannot be written as a message");
+    if (chosen.empty()) throw packer::PackError(where.file + " cannot be written as a message");
     out += chosen + "\n";
   }
   return out;

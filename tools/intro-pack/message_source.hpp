@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "packer.hpp"
 #include "resources/content.hpp"
 
 namespace intropack {
@@ -51,8 +52,9 @@ struct Messages {
 Messages parseMessages(std::string_view text, const std::string& name, std::size_t glyphCount,
                        bool builtinFont);
 
-// One message's MessageLine (x, text bytes, 0) from its markup; `where` is "FILE:LINE".
-std::vector<std::uint8_t> parseMessageLine(std::string_view markup, const std::string& where,
+// One message's MessageLine (x, text bytes, 0) from its markup; `where` names the file and the
+// line.
+std::vector<std::uint8_t> parseMessageLine(std::string_view markup, const packer::Place& where,
                                            std::size_t glyphCount);
 
 // The file for a content's table; parsing it gives the same lines (and, for the lines a table

@@ -15,10 +15,6 @@ constexpr std::string_view NoGap = "{no gap}";
 constexpr std::size_t MaxScrollBytes = 65535;
 constexpr std::size_t WrapColumn = 76;
 
-std::string at(const std::string& name, std::size_t line, std::size_t column) {
-  return name + ":" + std::to_string(line) + ":" + std::to_string(column);
-}
-
 // A code's digits: 1 to 3 decimal digits, nothing else.
 std::optional<unsigned> codeNumber(std::u32string_view digits) {
   if (digits.empty() || digits.size() > 3) return std::nullopt;
@@ -38,7 +34,7 @@ std::vector<std::uint8_t> parseScrollText(std::string_view text, const std::stri
   std::vector<std::uint8_t> bytes;
   bool gap = true;
   for (std::size_t l = 0; l < lines.size(); ++l) {
-    const std::string where = name + ":" + std::to_string(l + 1);
+    const packer::Place where{name, l + 1};
     const std::u32string line = decodeLine(lines[l], where);
     if (l > 0) bytes.push_back(' ');
     std::size_t i = 0;
@@ -59,31 +55,33 @@ std::vector<std::uint8_t> parseScrollText(std::string_view text, const std::stri
           const std::string written = close == std::u32string::npos
                                           ? std::string("\"{\" with no \"}\"")
                                           : "\"{" + shownCharacters(inside) + "}\"";
-          throw packer::PackError(at(name, l + 1, i + 1) + ": " + written +
-                                  " is no code; the scroll text knows {#N}, the character of "
-                                  "code N (\"{\" itself is {#123}), and {no gap} at its start");
+          throw packer::PackError(where.atColumn(i + 1),
+                                  written +
+                                      " is no code; the scroll text knows {#N}, the character of "
+                                      "code N (\"{\" itself is {#123}), and {no gap} at its start");
         }
         if (!drawsByte(TextKind::Scroll, glyphCount, *code)) {
-          throw packer::PackError(at(name, l + 1, i + 1) + ": {#" + std::to_string(*code) +
-                                  "}: the font has no glyph for code " + std::to_string(*code));
+          throw packer::PackError(where.atColumn(i + 1), "{#" + std::to_string(*code) +
+                                                             "}: the font has no glyph for code " +
+                                                             std::to_string(*code));
         }
         bytes.push_back(static_cast<std::uint8_t>(*code));
         i = close + 1;
         continue;
       }
       if (c > 0x7F || !drawsByte(TextKind::Scroll, glyphCount, static_cast<unsigned>(c))) {
-        characterOutsideFont(at(name, l + 1, i + 1), c, TextKind::Scroll, glyphCount);
+        characterOutsideFont(where.atColumn(i + 1), c, TextKind::Scroll, glyphCount);
       }
       bytes.push_back(static_cast<std::uint8_t>(c));
       ++i;
     }
   }
-  if (bytes.empty()) throw packer::PackError(name + ": no text; the scroller needs some");
+  if (bytes.empty()) throw packer::PackError({name}, "no text; the scroller needs some");
   if (gap && bytes.front() != ' ') bytes.insert(bytes.begin(), LeadingGap, ' ');
   if (bytes.size() + 1 > MaxScrollBytes) {
-    throw packer::PackError(name + ": " + std::to_string(bytes.size()) +
-                            " characters, more than the scroller's " +
-                            std::to_string(MaxScrollBytes - 1));
+    throw packer::PackError({name}, std::to_string(bytes.size()) +
+                                        " characters, more than the scroller's " +
+                                        std::to_string(MaxScrollBytes - 1));
   }
   bytes.push_back(0);
   return bytes;

@@ -16,3 +16,15 @@ export function remembered(name) {
 export function remember(name, value) {
   try { window.localStorage.setItem(name, value); } catch (error) { /* no storage */ }
 }
+
+// Hands the visitor a file the page made.
+export function download(blob, name) {
+  const url = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = url;
+  link.download = name;
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
+}

@@ -54,8 +54,10 @@ export function setupKeys({ virtualClock }) {
   window.addEventListener('keydown', (event) => {
     const code = introKeyCode(event);
     if (code === null) return;
-    // Enter and Space work the control that has the focus, as in any page.
+    // What is typed into a text field, or anywhere in the maker (its menus take letters), is theirs.
     const focused = document.activeElement;
+    if (focused && focused.matches('textarea, input[type="text"], #maker *')) return;
+    // Enter and Space work the control that has the focus, as in any page.
     if ((code === 0x0d || code === 0x20) && focused && focused.matches('button, a, select')) return;
     // Cursor keys move the timeline or the speed when they have the focus.
     if (code === 0 && focused && focused.matches('input, select')) return;

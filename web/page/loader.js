@@ -7,12 +7,15 @@
 const byId = (id) => document.getElementById(id);
 
 export const canRun = 'WebAssembly' in window;
-const wasm = canRun ? fetch('index.wasm', { credentials: 'same-origin', mode: 'cors' }) : null;
+// A page saved as one file (page_file.js) carries the program, its script and a pack inside it.
+export const packaged = window.introPackaged || null;
+const wasm = !canRun ? null : packaged ? Promise.resolve(new Response(packaged.wasm))
+  : fetch('index.wasm', { credentials: 'same-origin', mode: 'cors' });
 if (wasm) wasm.catch(() => {});
 // The program's script, as the build names it in the template "program" (before this script in
 // the page's head).
 const programScript = byId('program').content.querySelector('script').getAttribute('src');
-if (canRun) {
+if (canRun && !packaged) {
   const preload = document.createElement('link');
   preload.rel = 'preload';
   preload.as = 'script';
@@ -129,6 +132,11 @@ export function startProgram({ programArguments, page, onReady }) {
     },
   };
   const script = document.createElement('script');
+  if (packaged) {
+    script.textContent = packaged.program;
+    document.body.appendChild(script);
+    return;
+  }
   script.src = programScript;
   script.addEventListener('error', () => fail(`The page could not load ${script.getAttribute('src')}.`,
     { recording: true }));

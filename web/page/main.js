@@ -8,8 +8,10 @@ import { setupKeys } from './keys.js';
 import { setupLayout } from './layout.js';
 import { canRun, fail, showUnsupported, startProgram } from './loader.js';
 import { setupLook } from './look.js';
+import { setupMaker } from './maker.js';
 import { setupPacks } from './packs.js';
 import { setupRestart } from './run.js';
+import { setupLinks } from './share.js';
 import { setupStudy } from './study.js';
 
 async function main() {
@@ -24,8 +26,10 @@ async function main() {
   const keys = setupKeys(address);
   setupRestart();
   const packs = setupPacks({ address, keys });
+  setupLinks({ packs });
   const look = setupLook({ layout, address });
   const study = setupStudy({ layout, keys, address });
+  setupMaker({ packs, layout });
   const page = makeDisplay({ layout, keys, look, study, packs, controls });
   if (address.testHooks) {
     // Before the program starts, so that the hooks see its first refresh.

@@ -3,8 +3,11 @@
 // run, and nothing else does: the page only keeps it within the program's size limit. A pack is
 // a stranger's file, so its texts reach the page as text, never as markup.
 import { $, thenBlur } from './dom.js';
-import { program } from './loader.js';
+import { packaged, program } from './loader.js';
 import { forgetRestart, newRun, run, tell } from './run.js';
+
+// Why a pack offered to the page could not be played, in the one line the page shows.
+export class PackLine extends Error {}
 
 // take()'s answers besides a pack's size, as web_main.cpp names them.
 const NoPackWaiting = -1, PackLoading = -2, BuiltinWanted = -3;
@@ -40,13 +43,19 @@ async function readResponse(response, limit) {
   return bytes;
 }
 
-// The address no longer names a pack the visitor has left for another.
-function forgetAddressPack() {
+// A link's pack, in the address's fragment (share.js).
+export const LinkFragment = '#intro=';
+
+// The address no longer names a pack the visitor has left for another: neither pack= nor, unless
+// the new one comes from it, a link's fragment.
+function forgetAddressPack(keepLink = false) {
   const address = new URLSearchParams(location.search);
-  if (!address.has('pack')) return;
+  const dropLink = !keepLink && location.hash.startsWith(LinkFragment);
+  if (!address.has('pack') && !dropLink) return;
   address.delete('pack');
   const search = address.toString();
-  history.replaceState(history.state, '', location.pathname + (search ? '?' + search : '') + location.hash);
+  history.replaceState(history.state, '', location.pathname + (search ? '?' + search : '') +
+    (dropLink ? '' : location.hash));
 }
 
 export function setupPacks({ address, keys }) {
@@ -55,10 +64,12 @@ export function setupPacks({ address, keys }) {
   let next = null;               // { bytes, label } for the next run; bytes null: the built-in
   let taken = new Uint8Array(0);
   let takenLabel = '';
-  let addressLoading = false;    // the first run waits for the address's pack
+  let playing = null;            // the bytes of the pack the reader accepted for this run
+  let loading = 0;               // the first run waits for the address's pack or a link's
   let opened = 0;                // the latest pack asked for wins over those still being read
-  let programStarted;
+  let programStarted, builtinPack;
   const started = new Promise((resolve) => { programStarted = resolve; });
+  const builtin = new Promise((resolve) => { builtinPack = resolve; });
   const limit = () => program._intro_pack_limit();
 
   function say(line) {
@@ -72,6 +83,7 @@ export function setupPacks({ address, keys }) {
     tell('pack-line', '');
   }
   function showBuiltin() {
+    playing = null;
     name.textContent = builtinName;
     document.title = builtinTitle;
     about.hidden = true;
@@ -118,7 +130,7 @@ export function setupPacks({ address, keys }) {
       return;
     }
     const mine = ++opened;
-    addressLoading = true;
+    ++loading;
     try {
       // Same origin all the way: a redirect to another site fails.
       const response = await fetch(url, { mode: 'same-origin', credentials: 'same-origin' });
@@ -136,11 +148,35 @@ export function setupPacks({ address, keys }) {
       console.warn(error);
       say(`The pack ${label} could not be loaded; the built-in intro plays.`);
     } finally {
-      addressLoading = false;
+      --loading;
     }
   }
 
-  if (address.pack !== null) openAddress(address.pack);
+  // A pack the page made (the maker) or took from a link or from the page's own file: `bytes`
+  // is a promise, which resolves to the bytes or rejects with the line to show. The run about
+  // to start waits for it.
+  async function offer(bytes, label, { link = false } = {}) {
+    const mine = ++opened;
+    ++loading;
+    try {
+      const made = await bytes;
+      await started;
+      if (mine !== opened) return;
+      forgetAddressPack(link);
+      if (made.length > limit()) say(tooLarge(label, limit(), made.length));
+      else next = { bytes: made, label };
+    } catch (error) {
+      if (mine !== opened) return;
+      if (!(error instanceof PackLine)) console.warn(error);
+      say(error instanceof PackLine ? error.message : `The pack ${label} could not be read; the built-in intro plays.`);
+      next = { bytes: null, label, keepLine: true };
+    } finally {
+      --loading;
+    }
+  }
+
+  if (packaged) offer(Promise.resolve(packaged.pack), 'this page');
+  else if (address.pack !== null) openAddress(address.pack);
 
   $('builtin').addEventListener('click', thenBlur(() => {
     ++opened;
@@ -174,10 +210,17 @@ export function setupPacks({ address, keys }) {
 
   return {
     programStarted: () => programStarted(),
+    offer,
+    limit,
+    // The built-in content as a pack, which the program hands over as it starts.
+    builtinPack: (bytes) => builtinPack(bytes),
+    builtin: () => builtin,
+    // The bytes of the pack playing, or null for the built-in intro.
+    playing: () => playing,
     waiting: () => next !== null,
     // The pack for the run about to start.
     take() {
-      if (addressLoading) {
+      if (loading > 0) {
         $('loading-text').textContent = 'Loading the pack…';
         return PackLoading;
       }
@@ -201,6 +244,7 @@ export function setupPacks({ address, keys }) {
     },
     taken: () => taken,
     played(title, author) {
+      playing = taken;
       name.textContent = title || takenLabel;
       document.title = `${title || takenLabel} · ${builtinTitle}`;
       by.textContent = author ? `An intro pack by ${author}.` : 'An intro pack.';

@@ -22,6 +22,10 @@ export function installTestHooks({ address, layout, study }) {
     pictures: 0, lookPictures: 0, lookBy: null, lookShown: 0, lookWorkers: 0,
     // The pack playing ({ title, author, label }), the pack line, the reader's answers.
     pack: null, packLine: '', packsRead: 0,
+    // The maker: the packs it made that differ from the one before, how many it had made when the program last read a pack (the
+    // last one made, if it had made any since), whether an edit waits to be made, the last link
+    // it copied.
+    made: 0, madePack: null, madeRead: 0, makerBusy: false, makerLink: '',
     keyCode: introKeyCode, dacToByte, keyScript, goTo: study.goTo, readStudy: study.read,
     // The refresh last drawn, at the mode's own size; what the canvas shows.
     sourcePixels, canvasPixels: layout.readCanvas,
@@ -64,5 +68,11 @@ export function installTestHooks({ address, layout, study }) {
   listen('look-workers', (count) => { intro.lookWorkers = count; });
   listen('pack', (pack) => { intro.pack = pack; });
   listen('pack-line', (line) => { intro.packLine = line; });
-  listen('pack-read', () => ++intro.packsRead);
+  listen('pack-read', () => {
+    ++intro.packsRead;
+    intro.madeRead = intro.made;
+  });
+  listen('maker-made', (pack) => { ++intro.made; intro.madePack = pack; });
+  listen('maker-link', (link) => { intro.makerLink = link; });
+  listen('maker-busy', (busy) => { intro.makerBusy = busy; });
 }

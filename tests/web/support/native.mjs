@@ -3,7 +3,8 @@
 //   INTRO_WEB_SITE   the page's site folder        INTRO_WEB_WORK  this feature's scratch folder
 //   INTRO_RECORD     intro-record                  STUDY_READOUT   tests/study_readout
 //   PACK_FIXTURE     tests/pack_fixture            INTRO_WEB_SOURCE  the project's source folder
-import { execFileSync } from 'node:child_process';
+//   INTRO_PACK       intro-pack
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { decodePng } from './checks.mjs';
@@ -107,4 +108,10 @@ export function writePacks() {
 // The native reader's answer to a pack: its fault, or "accepted".
 export function nativeReading(name) {
   return execFileSync(env('PACK_FIXTURE'), ['read', packFile(name)], { encoding: 'utf8' }).trim();
+}
+
+// intro-pack run with `args`: its exit code, standard output and standard error.
+export function introPack(...args) {
+  const run = spawnSync(env('INTRO_PACK'), args, { stdio: ['ignore', 'pipe', 'pipe'], encoding: 'utf8' });
+  return { exitCode: run.status, out: run.stdout, err: run.stderr };
 }
