@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -211,12 +210,12 @@ int main(int argc, char** argv) {
       try {
         options.keys = vga::parseKeyScript(arg.substr(7));
       } catch (const vga::KeyScriptError& error) {
-        std::cerr << "intro: " << error.what() << std::endl;
+        display::writeErrorLine(std::string("intro: ") + error.what());
         intro_page_run_ended(2);
         return 2;
       }
     } else {
-      std::cerr << "intro: unknown option " << arg << std::endl;
+      display::writeErrorLine("intro: unknown option " + std::string(arg));
       intro_page_run_ended(2);
       return 2;
     }

@@ -4,7 +4,7 @@
 
 #include <chrono>
 #include <cmath>
-#include <iostream>
+#include <cstdio>
 
 #include "display/key_buffer.hpp"
 #include "display/web/web_page.hpp"
@@ -56,7 +56,14 @@ bool WebDisplay::keyWaiting() {
 }
 
 void WebDisplay::reportFailure(std::string_view message) {
-  std::cerr << message << std::endl;
+  writeErrorLine(message);
+}
+
+void writeErrorLine(std::string_view line) {
+  // Through the C library rather than iostreams, which would bring their locales into the
+  // program for this one line.
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
 }
 
 void WebDisplay::serviceRequests() {
