@@ -3,8 +3,6 @@
 //   --keys=SCRIPT     keys typed by refresh number, as intro-record's --keys
 // The intro pack it plays comes from the page too: the address's pack= or a file the visitor
 // opened (web/page/packs.js).
-#include <emscripten.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -29,12 +27,12 @@ extern "C" {
 // waits for the next run, BuiltinWanted for the built-in content, PackLoading while the
 // address's pack is on its way, NoPackWaiting when the visitor has opened none since the run
 // began.
-int intro_page_take_pack();
+int intro_page_take_pack() noexcept;
 // Copies the taken pack's first `capacity` bytes.
-void intro_page_copy_pack(std::uint8_t* bytes, int capacity);
+void intro_page_copy_pack(std::uint8_t* bytes, int capacity) noexcept;
 // The pack plays, or the reader refused it and the built-in content plays.
-void intro_page_pack_played(const char* title, const char* author);
-void intro_page_pack_refused(const char* fault);
+void intro_page_pack_played(const char* title, const char* author) noexcept;
+void intro_page_pack_refused(const char* fault) noexcept;
 
 // The largest pack the page hands over.
 EMSCRIPTEN_KEEPALIVE std::uint32_t intro_pack_limit() {

@@ -9,8 +9,9 @@ import { test } from './support/fixtures.mjs';
 import { site } from './support/native.mjs';
 import { Desktop, goTo, newPage, pageAddress } from './support/page.mjs';
 
-// The most the first picture may cost, compressed as a static server compresses ahead of time
-// (brotli's highest quality, as brotli_static or a precompressed folder serves it).
+// The most the first picture may cost, each file gzipped at level 9, as a static server that
+// compresses ahead of time serves it (nginx's gzip_static, a precompressed folder); every
+// browser takes gzip. Brotli at quality 11, for the servers that have it, is shown beside it.
 const Budget = 120 * 1024;
 
 export const compressed = (bytes) => ({
@@ -72,7 +73,7 @@ test('the first picture comes before the crt look\'s workers and the service wor
     console.log(`Before the first picture (file, bytes, gzip -9, brotli 11):\n  ${rows.join('\n  ')}\n` +
       `  all ${raw} ${gzip} ${brotli}`);
     check(named(/index\.wasm$/).length === 1 && named(/index\.js$/).length === 1, `the program is not among ${files}`);
-    check(brotli <= Budget, `before the first picture the page fetches ${brotli} bytes compressed, more than ${Budget}`);
+    check(gzip <= Budget, `before the first picture the page fetches ${gzip} bytes gzipped, more than ${Budget}`);
     checkErrors('first visit', errors);
   } finally {
     await close();

@@ -1,7 +1,5 @@
 #include "display/web/web_display.hpp"
 
-#include <emscripten.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
