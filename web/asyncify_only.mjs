@@ -19,9 +19,14 @@
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 
-// The imports that sleep: those of emscripten's own list (DEFAULT_ASYNCIFY_IMPORTS) that this
-// program calls. Another one would need adding here.
-const SleepingImports = new Set(['emscripten_sleep']);
+// The imports that may sleep: emscripten's own list of them (DEFAULT_ASYNCIFY_IMPORTS), which
+// Asyncify is given too; the page's program calls only emscripten_sleep.
+const SleepingImports = new Set(['emscripten_sleep', 'emscripten_wget', 'emscripten_wget_data',
+  'emscripten_idb_load', 'emscripten_idb_store', 'emscripten_idb_delete', 'emscripten_idb_exists',
+  'emscripten_idb_load_blob', 'emscripten_idb_store_blob', 'SDL_Delay', 'emscripten_scan_registers',
+  'emscripten_lazy_load_code', 'emscripten_fiber_swap', 'fd_sync', '__wasi_fd_sync', '_emval_await',
+  '_dlopen_js']);
+const sleeps = (name) => SleepingImports.has(name) || name.startsWith('__asyncjs__');
 
 const unescapeName = (name) => name.replace(/\\([0-9a-fA-F]{2})/g, (_, hex) => String.fromCharCode(parseInt(hex, 16)));
 
@@ -112,7 +117,7 @@ function sleepers(module) {
     if (!tableByType.has(s)) tableByType.set(s, []);
     tableByType.get(s).push(name);
   }
-  const why = new Map([...module.imports.keys()].filter((name) => SleepingImports.has(name)).map((name) => [name, 'sleeps']));
+  const why = new Map([...module.imports.keys()].filter(sleeps).map((name) => [name, 'sleeps']));
   const through = (f) => {
     for (const name of f.calls) if (why.has(name)) return name;
     for (const type of f.indirect) {

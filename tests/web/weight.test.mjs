@@ -14,13 +14,13 @@ import { Desktop, goTo, newPage, pageAddress } from './support/page.mjs';
 // browser takes gzip. Brotli at quality 11, for the servers that have it, is shown beside it.
 const Budget = 120 * 1024;
 
-export const compressed = (bytes) => ({
+const compressed = (bytes) => ({
   gzip: zlib.gzipSync(bytes, { level: 9 }).length,
   brotli: zlib.brotliCompressSync(bytes, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 11 } }).length,
 });
 
-// Every request of the context (the page, its workers and its service worker), with the time it
-// started.
+// Every request of the context's pages and their workers, with the time it was seen. The
+// service worker's own fetches are not among them, hence the check of when it is registered.
 function requestLog(context) {
   const requests = [];
   context.on('request', (request) => requests.push({ url: request.url(), at: Date.now(), request }));
@@ -54,8 +54,8 @@ test('the first picture comes before the crt look\'s workers and the service wor
     await page.waitForFunction(() => window.workerAfterPicture !== undefined, null, { timeout: 30000 });
     check(await page.evaluate(() => window.workerAfterPicture), 'the service worker is registered before the first picture');
 
-    const before = requests.filter((r) => r.request.timing().startTime > 0
-      ? r.request.timing().startTime < shownAt : r.at < shownAt);
+    // Chromium's start time where it gives one, else the time the test heard of the request.
+    const before = requests.filter((r) => (r.request.timing().startTime > 0 ? r.request.timing().startTime : r.at) < shownAt);
     const files = [...new Set(before.map((r) => new URL(r.url).pathname))];
     const named = (pattern) => files.filter((file) => pattern.test(file));
     check(named(/crt-look/).length === 0, `the crt look's workers load before the look is chosen: ${named(/crt-look/)}`);
