@@ -140,7 +140,7 @@ class PagePack {
   // Takes the pack that waits for the next run, if any: true if the content may have changed.
   bool takeWaiting() {
     int size = intro_page_take_pack();
-    for (; size == PackLoading; size = intro_page_take_pack()) emscripten_sleep(20);
+    for (; size == PackLoading; size = intro_page_take_pack()) intro_browser_sleep(20);
     if (size == NoPackWaiting) return false;
     content_.reset();
     if (size == BuiltinWanted || size < 0) return true;
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
         }
         if (options.clock == display::WebClock::RealTime && intro_page_replay_target() >= 0) break;
         display->serviceRequests();
-        emscripten_sleep(50);
+        intro_browser_sleep(50);
       }
     }
     if (options.clock == display::WebClock::RealTime && intro_page_replay_target() >= 0) {

@@ -36,7 +36,7 @@ WebDisplay::WebDisplay(Options options)
     : VgaDisplay(std::move(options.keys)),
       clockKind_(options.clock),
       replayTo_(options.clock == WebClock::RealTime ? options.replayTo : 0),
-      lastNowMs_(emscripten_get_now()),
+      lastNowMs_(intro_browser_now()),
       lastYieldMs_(lastNowMs_) {}
 
 bool WebDisplay::keyWaiting() {
@@ -82,12 +82,12 @@ void WebDisplay::serviceRequests() {
 }
 
 void WebDisplay::awaitReplayStep() {
-  const double now = emscripten_get_now();
+  const double now = intro_browser_now();
   if (now - lastYieldMs_ < ReplaySliceMs) return;
   intro_page_replaying(static_cast<std::uint32_t>(refreshCount()),
                        static_cast<std::uint32_t>(replayTo_));
-  emscripten_sleep(0);
-  lastYieldMs_ = emscripten_get_now();
+  intro_browser_sleep(0);
+  lastYieldMs_ = intro_browser_now();
   if (intro_page_pack_waiting() != 0) throw PackWanted{};
   if (intro_page_replay_target() >= 0) throw ReplayWanted{};
 }
@@ -96,7 +96,7 @@ void WebDisplay::awaitRefreshTime() {
   if (clockKind_ == WebClock::Virtual) {
     // Only to let the page breathe; the virtual clock does not wait.
     serviceRequests();
-    emscripten_sleep(0);
+    intro_browser_sleep(0);
     if (intro_page_pack_waiting() != 0) throw PackWanted{};
     return;
   }
@@ -111,7 +111,7 @@ void WebDisplay::awaitRefreshTime() {
     serviceRequests();
     if (intro_page_pack_waiting() != 0) throw PackWanted{};
     if (intro_page_replay_target() >= 0) throw ReplayWanted{};
-    const double now = emscripten_get_now();
+    const double now = intro_browser_now();
     const int divisor = intro_page_speed_divisor();
     if (divisor > 0) clockMs_ += (now - lastNowMs_) / divisor;
     lastNowMs_ = now;
@@ -131,7 +131,7 @@ void WebDisplay::awaitRefreshTime() {
         presentRetrace_ = true;
         return;
       }
-      emscripten_sleep(15);
+      intro_browser_sleep(15);
       yielded = true;
       continue;
     }
@@ -144,7 +144,7 @@ void WebDisplay::awaitRefreshTime() {
       waitedFor_.reset();
       return;
     }
-    emscripten_sleep(waitMs > 0 ? static_cast<unsigned>(std::ceil(waitMs)) : 0);
+    intro_browser_sleep(waitMs > 0 ? static_cast<unsigned>(std::ceil(waitMs)) : 0);
     yielded = true;
   }
 }
@@ -156,7 +156,7 @@ void WebDisplay::refreshShown(const Refresh& refresh) {
       clock_ = vga::RefreshClock{};
       waitedFor_.reset();
       clockMs_ = 0;
-      lastNowMs_ = emscripten_get_now();
+      lastNowMs_ = intro_browser_now();
       presentRetrace_ = true;
     }
     // A late retrace is dropped from the canvas only, as in the window; it is still kept, so

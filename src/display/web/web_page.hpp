@@ -2,8 +2,7 @@
 // What the page's script offers the web display (web/intro_library.js), and the browser's clock
 // and turn. None of it throws a C++ exception: declared so, calls to them are plain calls
 // rather than the page script's invoke_* through the table, which would have them taken for
-// what any indirect call might reach (web/asyncify_only.mjs). Hence emscripten.h's two are
-// declared here, and its header left out.
+// what any indirect call might reach (web/asyncify_only.mjs).
 
 #include <emscripten/em_macros.h>
 
@@ -14,10 +13,11 @@ inline constexpr int ScreenshotCrt = 1;
 inline constexpr int ScreenshotSharp = 2;
 
 extern "C" {
-// Milliseconds of the page's clock.
-double emscripten_get_now() noexcept;
-// Lets the browser run for `ms` milliseconds (Asyncify unwinds the program and resumes it).
-void emscripten_sleep(unsigned int ms) noexcept;
+// emscripten.h's emscripten_get_now and emscripten_sleep under names of their own, which may
+// say that they throw nothing: milliseconds of the page's clock, and the browser's turn for `ms`
+// milliseconds (Asyncify unwinds the program and resumes it).
+double intro_browser_now() noexcept __asm__("emscripten_get_now");
+void intro_browser_sleep(unsigned int ms) noexcept __asm__("emscripten_sleep");
 
 // Shows a width x height picture of RGBA bytes of the mode's own size. The memory stays the
 // display's: the page keeps an ImageData over it as long as its place and size stay the same.
