@@ -11,9 +11,9 @@ TEST_PACKAGES=(xvfb xauth xdotool x11-apps ffmpeg openbox wmctrl x11-utils libxf
 # (which CPack runs, with file, to name the package's dependencies) and Debian's own checks of
 # a package, lintian.
 TEST_PACKAGES+=(mandoc desktop-file-utils dpkg-dev file lintian)
-# The web page: its build (esbuild bundles its script for a page saved as one file), the
-# browser that runs it and the driver of that browser.
-TEST_PACKAGES+=(emscripten esbuild chromium nodejs)
+# The web page: its build (binaryen's wasm-dis reads the program; esbuild minifies the script and
+# bundles it for a page saved as one file), the browser that runs it and the driver of that browser.
+TEST_PACKAGES+=(emscripten binaryen esbuild chromium nodejs)
 # The pack reader's fuzzer (scripts/fuzz.sh): clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # Some nodejs builds bring npm along and conflict with Debian's npm package.

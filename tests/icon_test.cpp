@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -75,6 +76,42 @@ TEST_P(IconSize, LogoFillsTheMiddleOfTheTile) {
     }
   }
 }
+
+class MaskableSize : public testing::TestWithParam<std::size_t> {};
+
+// The platform's mask may cut anywhere outside the safe zone's circle: the icon is opaque to its
+// edges, and all of the logo lies inside that circle, centred and as wide as it allows.
+TEST_P(MaskableSize, OpaqueWithTheLogoInTheSafeZone) {
+  const std::size_t size = GetParam();
+  const icon::RgbaImage image =
+      icon::maskableIcon(icon::decodeLogo(resources::builtinResourceBlock()), size);
+  ASSERT_EQ(image.width, size);
+  ASSERT_EQ(image.height, size);
+  const double centre = size / 2.0;
+  const double safe = size * icon::MaskableSafeDiameter / 2;
+  for (std::size_t y = 0; y < size; ++y) {
+    for (std::size_t x = 0; x < size; ++x) {
+      ASSERT_EQ(alphaAt(image, x, y), 255) << "see-through at " << x << ", " << y;
+      const std::uint8_t* p = &image.rgba[(y * size + x) * 4];
+      if (p[0] <= p[1] + 1) continue;
+      // The farthest corner of the pixel from the middle.
+      const double dx = std::max(std::abs(x - centre), std::abs(x + 1 - centre));
+      const double dy = std::max(std::abs(y - centre), std::abs(y + 1 - centre));
+      ASSERT_LE(dx * dx + dy * dy, safe * safe)
+          << "the logo leaves the safe zone at " << x << ", " << y;
+    }
+  }
+  const Edges edges = logoEdges(image);
+  ASSERT_LT(edges.left, size) << "no logo at all";
+  EXPECT_LE(std::max(edges.left, edges.right) - std::min(edges.left, edges.right), 1U);
+  EXPECT_LE(std::max(edges.top, edges.bottom) - std::min(edges.top, edges.bottom), 1U);
+  EXPECT_GE(size - edges.left - edges.right, size * 6 / 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(ManifestSizes, MaskableSize, testing::Values(48, 192, 512),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                           return std::to_string(info.param);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(ThemeSizes, IconSize, testing::Values(16, 22, 24, 32, 48, 64, 128, 256),
                          [](const testing::TestParamInfo<std::size_t>& info) {

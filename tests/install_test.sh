@@ -59,7 +59,8 @@ if [ "$mode" = web ]; then
     share/$package/web/maker.js share/$package/web/maker.wasm \
     share/$package/web/intro.gif share/$package/web/intro-poster.png share/$package/web/README.txt \
     share/$package/web/LICENSE.txt share/$package/web/manifest.webmanifest share/$package/web/sw.js \
-    share/$package/web/preview.png share/$package/web/icons/icon-{16,32,180,192,512}.png "${page_files[@]}"
+    share/$package/web/preview.png share/$package/web/icons/icon-{16,32,180,192,512,maskable-512}.png \
+    "${page_files[@]}"
   [ "$failures" -eq 0 ] || exit 1
   echo "the web page installs into share/$package/web"
   exit 0

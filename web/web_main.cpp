@@ -3,12 +3,9 @@
 //   --keys=SCRIPT     keys typed by refresh number, as intro-record's --keys
 // The intro pack it plays comes from the page too: the address's pack= or a file the visitor
 // opened (web/page/packs.js).
-#include <emscripten.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,15 +27,15 @@ extern "C" {
 // waits for the next run, BuiltinWanted for the built-in content, PackLoading while the
 // address's pack is on its way, NoPackWaiting when the visitor has opened none since the run
 // began.
-int intro_page_take_pack();
+int intro_page_take_pack() noexcept;
 // Copies the taken pack's first `capacity` bytes.
-void intro_page_copy_pack(std::uint8_t* bytes, int capacity);
+void intro_page_copy_pack(std::uint8_t* bytes, int capacity) noexcept;
 // The pack plays, or the reader refused it and the built-in content plays.
-void intro_page_pack_played(const char* title, const char* author);
-void intro_page_pack_refused(const char* fault);
+void intro_page_pack_played(const char* title, const char* author) noexcept;
+void intro_page_pack_refused(const char* fault) noexcept;
 // The built-in content as a pack, once at the start: a link leaves out the sections equal to
 // its own (web/page/share.js).
-void intro_page_builtin_pack(const std::uint8_t* bytes, int size);
+void intro_page_builtin_pack(const std::uint8_t* bytes, int size) noexcept;
 
 // The largest pack the page hands over.
 EMSCRIPTEN_KEEPALIVE std::uint32_t intro_pack_limit() {
@@ -146,7 +143,7 @@ class PagePack {
   // Takes the pack that waits for the next run, if any: true if the content may have changed.
   bool takeWaiting() {
     int size = intro_page_take_pack();
-    for (; size == PackLoading; size = intro_page_take_pack()) emscripten_sleep(20);
+    for (; size == PackLoading; size = intro_page_take_pack()) intro_browser_sleep(20);
     if (size == NoPackWaiting) return false;
     content_.reset();
     if (size == BuiltinWanted || size < 0) return true;
@@ -214,12 +211,12 @@ int main(int argc, char** argv) {
       try {
         options.keys = vga::parseKeyScript(arg.substr(7));
       } catch (const vga::KeyScriptError& error) {
-        std::cerr << "intro: " << error.what() << std::endl;
+        display::writeErrorLine(std::string("intro: ") + error.what());
         intro_page_run_ended(2);
         return 2;
       }
     } else {
-      std::cerr << "intro: unknown option " << arg << std::endl;
+      display::writeErrorLine("intro: unknown option " + std::string(arg));
       intro_page_run_ended(2);
       return 2;
     }
@@ -248,7 +245,7 @@ int main(int argc, char** argv) {
         }
         if (options.clock == display::WebClock::RealTime && intro_page_replay_target() >= 0) break;
         display->serviceRequests();
-        emscripten_sleep(50);
+        intro_browser_sleep(50);
       }
     }
     if (options.clock == display::WebClock::RealTime && intro_page_replay_target() >= 0) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <cstdio>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -67,10 +66,21 @@ std::string counted(std::size_t n, std::string_view unit) {
   return number(n) + " " + std::string(unit) + (n == 1 ? "" : "s");
 }
 
+// `v` in upper-case hexadecimal, at least `width` digits: printf's %0*X without printf, which
+// would bring its floating point into the page's program for these few digits.
+std::string hex(std::uint32_t v, std::size_t width) {
+  constexpr std::string_view Digits = "0123456789ABCDEF";
+  std::string out;
+  do {
+    out.insert(out.begin(), Digits[v % 16]);
+    v /= 16;
+  } while (v != 0);
+  if (out.size() < width) out.insert(0, width - out.size(), '0');
+  return out;
+}
+
 std::string hex32(std::uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(v));
-  return text;
+  return hex(v, 8);
 }
 
 // A character code as a message shows it: the number, and the character where it prints.
@@ -107,9 +117,7 @@ std::string shownTag(std::span<const std::uint8_t> tag) {
     if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
       out += static_cast<char>(b);
     } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned>(b));
-      out += escaped;
+      out += "\\x" + hex(b, 2);
     }
   }
   return out + "\"";
@@ -152,9 +160,7 @@ std::optional<std::pair<std::size_t, std::string>> nameProblem(std::string_view 
       return std::pair{i, std::string("not a UTF-8 character")};
     }
     if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) {
-      char name[16];
-      std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(cp));
-      return std::pair{i, std::string("the control character ") + name};
+      return std::pair{i, "the control character U+" + hex(cp, 4)};
     }
     i += length;
   }

@@ -181,6 +181,15 @@ test('Chromium finds the page installable: its manifest, icons, favicon, preview
       ...fields.icons.map((icon) => ({ href: new URL(icon.src, manifestUrl).href, sizes: icon.sizes }))];
     check(fields.icons.some((icon) => icon.sizes === '192x192') && fields.icons.some((icon) => icon.sizes === '512x512'),
       'the manifest lacks a 192 or a 512 icon');
+    // A maskable icon is cut to the platform's shape: it must cover all of itself.
+    const maskable = fields.icons.filter((icon) => (icon.purpose || '').split(' ').includes('maskable'));
+    check(maskable.length > 0, 'the manifest has no maskable icon');
+    for (const icon of maskable) {
+      const png = decodePng(await (await page.request.get(new URL(icon.src, manifestUrl).href)).body());
+      let seeThrough = 0;
+      for (let i = 3; i < png.rgba.length; i += 4) if (png.rgba[i] !== 255) ++seeThrough;
+      check(seeThrough === 0, `the maskable icon ${icon.src} has ${seeThrough} pixels that are not opaque`);
+    }
     const og = await page.evaluate(() => Object.fromEntries([...document.querySelectorAll('meta[property^="og:"]')]
       .map((meta) => [meta.getAttribute('property'), meta.content])));
     for (const field of ['og:title', 'og:description', 'og:image']) check(og[field], `no ${field}`);

@@ -102,6 +102,18 @@ std::size_t centredLength(double length, std::size_t size) {
   return size - 2 * std::min(side, (size - 1) / 2);
 }
 
+// The ink's background colour, in linear light: it fills the tile, so the logo's own background
+// disappears in it.
+std::array<double, 3> backgroundColour(const LogoArt& art) {
+  std::array<double, 3> fill{};
+  const auto background = std::find(art.ink.begin(), art.ink.end(), false);
+  if (background != art.ink.end()) {
+    const std::size_t at = static_cast<std::size_t>(background - art.ink.begin()) * 3;
+    for (std::size_t c = 0; c < 3; ++c) fill[c] = toLinear(art.rgb[at + c]);
+  }
+  return fill;
+}
+
 }  // namespace
 
 LogoArt decodeLogo(std::span<const std::uint8_t> block) {
@@ -149,13 +161,7 @@ RgbaImage logoIcon(const LogoArt& art, std::size_t size) {
   const double radius = tile * CornerRadius;
   const double rim = std::max(1.0, tile * RimWidth);
 
-  // The ink's background colour fills the tile, so the logo's own background disappears in it.
-  std::array<double, 3> fill{};
-  const auto background = std::find(art.ink.begin(), art.ink.end(), false);
-  if (background != art.ink.end()) {
-    const std::size_t at = static_cast<std::size_t>(background - art.ink.begin()) * 3;
-    for (std::size_t c = 0; c < 3; ++c) fill[c] = toLinear(art.rgb[at + c]);
-  }
+  const std::array<double, 3> fill = backgroundColour(art);
   std::array<double, 3> rimColour{};
   for (std::size_t c = 0; c < 3; ++c) rimColour[c] = toLinear(RimColour[c]);
 
@@ -197,6 +203,38 @@ RgbaImage logoIcon(const LogoArt& art, std::size_t size) {
       for (std::size_t c = 0; c < 3; ++c) pixel[c] = toSrgb(colour[c]);
       pixel[3] =
           static_cast<std::uint8_t>((outer * 255 + Samples * Samples / 2) / (Samples * Samples));
+    }
+  }
+  return out;
+}
+
+RgbaImage maskableIcon(const LogoArt& art, std::size_t size) {
+  const double n = static_cast<double>(size);
+  const std::array<double, 3> fill = backgroundColour(art);
+  // The logo's box with its corners on a circle a little inside the safe zone's, so that no
+  // mask's edge comes near the ink.
+  constexpr double LogoDiameter = MaskableSafeDiameter * 0.94;
+  const Box box = inkBox(art);
+  const double diagonal =
+      std::hypot(static_cast<double>(box.width), static_cast<double>(box.height));
+  const double fit = n * LogoDiameter / diagonal;
+  const std::size_t logoWidth = centredLength(box.width * fit, size);
+  const std::size_t logoHeight = centredLength(box.height * fit, size);
+  const LinearImage logo = scaleAxis(scaleAxis(cut(art, box), logoWidth, true), logoHeight, false);
+  const std::size_t logoLeft = (size - logoWidth) / 2;
+  const std::size_t logoTop = (size - logoHeight) / 2;
+
+  RgbaImage out{size, size, std::vector<std::uint8_t>(size * size * 4)};
+  for (std::size_t y = 0; y < size; ++y) {
+    for (std::size_t x = 0; x < size; ++x) {
+      std::array<double, 3> colour = fill;
+      if (x >= logoLeft && x < logoLeft + logoWidth && y >= logoTop && y < logoTop + logoHeight) {
+        const std::size_t at = ((y - logoTop) * logoWidth + (x - logoLeft)) * 3;
+        for (std::size_t c = 0; c < 3; ++c) colour[c] = logo.rgb[at + c];
+      }
+      std::uint8_t* pixel = &out.rgba[(y * size + x) * 4];
+      for (std::size_t c = 0; c < 3; ++c) pixel[c] = toSrgb(colour[c]);
+      pixel[3] = 255;
     }
   }
   return out;

@@ -39,4 +39,12 @@ Box inkBox(const LogoArt& art);
 // A size x size icon.
 RgbaImage logoIcon(const LogoArt& art, std::size_t size);
 
+// The fraction of a maskable icon's size that the platform's mask always keeps: the diameter of
+// the circle in its middle (the web app manifest's safe zone).
+inline constexpr double MaskableSafeDiameter = 0.8;
+
+// A size x size maskable icon, for platforms that cut an app's icon to a shape of their own: the
+// tile's colour to every edge, opaque, and the logo within the safe zone's circle.
+RgbaImage maskableIcon(const LogoArt& art, std::size_t size);
+
 }  // namespace icon

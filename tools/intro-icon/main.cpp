@@ -1,5 +1,7 @@
-// intro-icon SIZE FILE [SIZE FILE ...]: writes the program's icon, drawn from the built-in
-// logo, as SIZE x SIZE PNGs. Run by the build; each file appears whole or not at all.
+// intro-icon [--maskable] SIZE FILE [[--maskable] SIZE FILE ...]: writes the program's icon,
+// drawn from the built-in logo, as SIZE x SIZE PNGs; --maskable makes the next one the icon for
+// platforms that cut it to a shape of their own. Run by the build; each file appears whole or
+// not at all.
 #include <png.h>
 
 #include <charconv>
@@ -61,12 +63,20 @@ void writePng(const icon::RgbaImage& image, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc % 2 == 0) {
-    std::fprintf(stderr, "usage: intro-icon SIZE FILE [SIZE FILE ...]\n");
+  constexpr const char* Usage =
+      "usage: intro-icon [--maskable] SIZE FILE [[--maskable] SIZE FILE ...]\n";
+  if (argc < 3) {
+    std::fprintf(stderr, "%s", Usage);
     return 2;
   }
   const icon::LogoArt art = icon::decodeLogo(resources::builtinResourceBlock());
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
+    const bool maskable = std::string_view(argv[i]) == "--maskable";
+    if (maskable) ++i;
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "%s", Usage);
+      return 2;
+    }
     const std::string_view text = argv[i];
     std::size_t size = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), size);
@@ -76,7 +86,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     try {
-      writePng(icon::logoIcon(art, size), argv[i + 1]);
+      writePng(maskable ? icon::maskableIcon(art, size) : icon::logoIcon(art, size), argv[i + 1]);
     } catch (const WriteError& error) {
       std::fprintf(stderr, "intro-icon: %s\n", error.what());
       return 1;

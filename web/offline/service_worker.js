@@ -14,8 +14,10 @@ self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(Cache);
     try {
+      // Asked again of the server, which may answer that the copy the page itself has just
+      // loaded is still the one (the first visit's files then come only once).
       await Promise.all(Object.entries(Files).map(async ([name, integrity]) => {
-        const response = await fetch(new Request(name, { cache: 'reload', integrity }));
+        const response = await fetch(new Request(name, { cache: 'no-cache', integrity }));
         if (!response.ok) throw new Error(`${name}: ${response.status}`);
         await cache.put(name, response);
       }));

@@ -1,11 +1,9 @@
 #include "display/web/web_display.hpp"
 
-#include <emscripten.h>
-
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 
 #include "display/key_buffer.hpp"
 #include "display/web/web_page.hpp"
@@ -39,7 +37,7 @@ WebDisplay::WebDisplay(Options options)
     : VgaDisplay(std::move(options.keys)),
       clockKind_(options.clock),
       replayTo_(options.clock == WebClock::RealTime ? options.replayTo : 0),
-      lastNowMs_(emscripten_get_now()),
+      lastNowMs_(intro_browser_now()),
       lastYieldMs_(lastNowMs_) {}
 
 bool WebDisplay::keyWaiting() {
@@ -57,7 +55,14 @@ bool WebDisplay::keyWaiting() {
 }
 
 void WebDisplay::reportFailure(std::string_view message) {
-  std::cerr << message << std::endl;
+  writeErrorLine(message);
+}
+
+void writeErrorLine(std::string_view line) {
+  // Through the C library rather than iostreams, which would bring their locales into the
+  // program for this one line.
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
 }
 
 void WebDisplay::serviceRequests() {
@@ -78,12 +83,12 @@ void WebDisplay::serviceRequests() {
 }
 
 void WebDisplay::awaitReplayStep() {
-  const double now = emscripten_get_now();
+  const double now = intro_browser_now();
   if (now - lastYieldMs_ < ReplaySliceMs) return;
   intro_page_replaying(static_cast<std::uint32_t>(refreshCount()),
                        static_cast<std::uint32_t>(replayTo_));
-  emscripten_sleep(0);
-  lastYieldMs_ = emscripten_get_now();
+  intro_browser_sleep(0);
+  lastYieldMs_ = intro_browser_now();
   if (intro_page_pack_waiting() != 0) throw PackWanted{};
   if (intro_page_replay_target() >= 0) throw ReplayWanted{};
 }
@@ -92,7 +97,7 @@ void WebDisplay::awaitRefreshTime() {
   if (clockKind_ == WebClock::Virtual) {
     // Only to let the page breathe; the virtual clock does not wait.
     serviceRequests();
-    emscripten_sleep(0);
+    intro_browser_sleep(0);
     if (intro_page_pack_waiting() != 0) throw PackWanted{};
     return;
   }
@@ -107,7 +112,7 @@ void WebDisplay::awaitRefreshTime() {
     serviceRequests();
     if (intro_page_pack_waiting() != 0) throw PackWanted{};
     if (intro_page_replay_target() >= 0) throw ReplayWanted{};
-    const double now = emscripten_get_now();
+    const double now = intro_browser_now();
     const int divisor = intro_page_speed_divisor();
     if (divisor > 0) clockMs_ += (now - lastNowMs_) / divisor;
     lastNowMs_ = now;
@@ -127,7 +132,7 @@ void WebDisplay::awaitRefreshTime() {
         presentRetrace_ = true;
         return;
       }
-      emscripten_sleep(15);
+      intro_browser_sleep(15);
       yielded = true;
       continue;
     }
@@ -140,7 +145,7 @@ void WebDisplay::awaitRefreshTime() {
       waitedFor_.reset();
       return;
     }
-    emscripten_sleep(waitMs > 0 ? static_cast<unsigned>(std::ceil(waitMs)) : 0);
+    intro_browser_sleep(waitMs > 0 ? static_cast<unsigned>(std::ceil(waitMs)) : 0);
     yielded = true;
   }
 }
@@ -152,7 +157,7 @@ void WebDisplay::refreshShown(const Refresh& refresh) {
       clock_ = vga::RefreshClock{};
       waitedFor_.reset();
       clockMs_ = 0;
-      lastNowMs_ = emscripten_get_now();
+      lastNowMs_ = intro_browser_now();
       presentRetrace_ = true;
     }
     // A late retrace is dropped from the canvas only, as in the window; it is still kept, so

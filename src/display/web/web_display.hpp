@@ -31,6 +31,9 @@ struct ReplayWanted {};
 // Thrown out of a run when the visitor opens an intro pack: it starts a new run.
 struct PackWanted {};
 
+// One line on standard error, which the page keeps as the program's last word on a failure.
+void writeErrorLine(std::string_view line);
+
 class WebDisplay final : public vga::VgaDisplay {
  public:
   struct Options {
