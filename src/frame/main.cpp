@@ -13,8 +13,8 @@
 
 #include "display/pack_file/pack_file.hpp"
 #include "display/window/command_line.hpp"
-#include "display/window/printable.hpp"
 #include "display/window/window_display.hpp"
+#include "echo/printable.hpp"
 #include "frame/intro.hpp"
 #include "intro_version.hpp"
 
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   } catch (const platform::ProgramExit& exit) {
     return exit.code;
   } catch (const display::DisplayError& error) {
-    std::string line = "intro: " + display::printable(error.what());
+    std::string line = "intro: " + echo::printable(error.what());
     if (!error.advice().empty()) line += "; " + error.advice();
     std::fprintf(stderr, "%s\n", line.c_str());
     return error.exitCode();

@@ -23,7 +23,6 @@
 #include "capture_check.hpp"
 #include "display/key_buffer.hpp"
 #include "display/window/key_translation.hpp"
-#include "display/window/printable.hpp"
 #include "display/window/screenshot_file.hpp"
 #include "display/window/window_display.hpp"
 #include "display/window/x11_errors.hpp"
@@ -237,33 +236,6 @@ TEST(WindowKeyBuffer, KeepsFifteenWaitingKeysAndLosesTheRest) {
     ::setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
   } else {
     ::unsetenv("SDL_VIDEODRIVER");
-  }
-}
-
-TEST(Printable, EscapesWhatWouldBreakTheLineOrDriveTheTerminal) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"x11", "x11"},
-      {"a\nb\rc\td", "a\\nb\\rc\\td"},
-      {"\x1b]0;pwned\x07\x1b[2J", "\\x1b]0;pwned\\x07\\x1b[2J"},
-      {"back\\slash", "back\\\\slash"},
-      {"\x7f", "\\x7f"},
-      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x96\xa5", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x96\xa5"},
-      // C1 controls: CSI and NEL, as UTF-8 and as single bytes.
-      {"\xc2\x9b"
-       "2J\xc2\x85",
-       "\\xc2\\x9b2J\\xc2\\x85"},
-      {"\x9b"
-       "2J",
-       "\\x9b2J"},
-      // No UTF-8: a stray byte, a sequence cut short, an overlong form, a surrogate.
-      {"\xff", "\\xff"},
-      {"\xc3", "\\xc3"},
-      {"\xe2\x82", "\\xe2\\x82"},
-      {"\xc0\xaf", "\\xc0\\xaf"},
-      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
-  };
-  for (const auto& [text, shown] : cases) {
-    EXPECT_EQ(display::printable(text), shown) << shown;
   }
 }
 

@@ -4,7 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "display/window/printable.hpp"
 #include "vga/refresh_clock.hpp"
 
 namespace display {
