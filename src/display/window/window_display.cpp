@@ -190,6 +190,8 @@ WindowDisplay::WindowDisplay(const WindowSettings& settings)
   presentPending();
   shown_ = {};
   drawn_ = {};
+  undrawn_ = {};
+  undrawnNewest_ = false;
   presents_ = 0;
   start_ = Clock::now();
 }
@@ -297,8 +299,10 @@ void WindowDisplay::typeBufferedKey(std::uint8_t code) {
 void WindowDisplay::pause() {
   paused_ = true;
   steps_ = 0;
-  // The picture drawn last is the one that stays.
+  // The intro's last refresh is the one that stays, drawn now if a late retrace left it off
+  // the screen: a step then shows the refresh after it, and a screenshot names it.
   presentPending();
+  if (undrawnNewest_) redrawShown();
   setTitle(pausedTitle_);
 }
 
@@ -340,11 +344,15 @@ void WindowDisplay::awaitRefreshTime() {
 }
 
 void WindowDisplay::refreshShown(const Refresh& refresh) {
-  // A late retrace is dropped from the screen only; the intro's refresh still happens.
+  // A late retrace is dropped from the screen only; the intro's refresh still happens, and is
+  // kept for a pause to show.
   if (!presentRetrace_ || !draw(refresh)) {
     presentPending();
+    undrawn_.keep(refresh);
+    undrawnNewest_ = true;
     return;
   }
+  undrawnNewest_ = false;
   presentPending();
   drawn_.keep(refresh);
   presenter_->drawPicture(drawnArea_, drawnOutput_);
@@ -362,9 +370,10 @@ void WindowDisplay::presentPending() {
 }
 
 void WindowDisplay::redrawShown() {
-  if (shown_.empty()) return;
+  // A copy: drawing it changes what is kept.
+  const vga::KeptRefresh kept = undrawnNewest_ ? undrawn_ : shown_;
+  if (kept.empty()) return;
   presentPending();
-  const vga::KeptRefresh kept = shown_;
   const bool wasPresenting = presentRetrace_;
   presentRetrace_ = true;
   refreshShown(kept.view());
