@@ -16,6 +16,7 @@
 #include "display/window/window_display.hpp"
 #include "echo/printable.hpp"
 #include "frame/intro.hpp"
+#include "frame/keys.hpp"
 #include "intro_version.hpp"
 
 namespace {
@@ -41,6 +42,15 @@ int printAndExit(const std::string& text) {
   return 1;
 }
 
+// The table of keys as --help lists it.
+std::vector<display::HelpKey> helpKeys() {
+  std::vector<display::HelpKey> keys;
+  for (const frame::KeyRow& row : frame::Keys) {
+    keys.push_back({frame::plainKeys(row), row.meaning, row.windowKey()});
+  }
+  return keys;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +64,7 @@ int main(int argc, char** argv) {
   try {
     const display::WindowOptions options =
         display::parseCommandLine(args, [](const char* name) { return std::getenv(name); });
-    if (options.help) return printAndExit(display::usage());
+    if (options.help) return printAndExit(display::usage(helpKeys()));
     if (options.version) {
       return printAndExit("intro " + std::string(intro_version::Version) + "\n");
     }
