@@ -9,9 +9,8 @@ import { goTo, newPage, pageAddress, screenPixels, sourcePixels, Viewports } fro
 
 // The touch buttons and the key each one types.
 const Buttons = [
-  ['Scroll speed down (-)', 0x2d], ['Scroll speed up (+)', 0x2b], ['Move the scroller on', 0x20],
-  ['Next message', 0x0d], ['Detail 1', 0x31], ['Detail 2', 0x32], ['Detail 3', 0x33],
-  ['Detail 4', 0x34], ['Quit', 0x1b],
+  ['Scroll speed down (-)', 0x2d], ['Scroll speed up (+)', 0x2b], ['Move on', 0x20], ['Next message', 0x0d],
+  ['Detail 1', 0x31], ['Detail 2', 0x32], ['Detail 3', 0x33], ['Detail 4', 0x34], ['Quit', 0x1b],
 ];
 
 // The heights (axis 'y') or widths ('x') of the stripes of a picture of alternating black and
