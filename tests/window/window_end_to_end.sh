@@ -350,11 +350,12 @@ expect_exit "killed window" 2000 1
 # Either is the window closed from outside, not another error of the server's.
 if [ -n "$window_destroy" ]; then
   for renderer in "" software; do
-    SDL_RENDER_DRIVER=$renderer "$intro" >"$work/stdout-destroyed" 2>"$work/stderr-destroyed" &
+    # A file of its own for each: the one before may still be read before this one is emptied.
+    out=$work/stdout-destroyed-${renderer:-gl}
+    SDL_RENDER_DRIVER=$renderer "$intro" >"$out" 2>"$work/stderr-destroyed" &
     intro_pid=$!
     # The window that stays, as above: SDL's software renderer replaces the first one.
-    wait_for_key_help "$work/stdout-destroyed" ||
-      fail "destroyed window: no key help; stderr: $(cat "$work/stderr-destroyed")"
+    wait_for_key_help "$out" || fail "destroyed window: no key help; stderr: $(cat "$work/stderr-destroyed")"
     find_window
     [ -n "$window" ] || fail "destroyed window: no window; stderr: $(cat "$work/stderr-destroyed")"
     sleep 0.3
