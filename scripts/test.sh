@@ -15,14 +15,6 @@ cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(build_jobs)"
 status=0
 ctest --preset "$preset" -j "$(build_jobs)" || status=$?
-# The end-to-end tests drive a real window and a real browser in real time, and on a loaded
-# machine a timing can miss; a test that failed gets one more run, alone, and both are shown.
-if [ "$status" -ne 0 ] && [ -s "build/$preset/Testing/Temporary/LastTestsFailed.log" ]; then
-  echo "Running the failed tests once more, one at a time:"
-  sed 's/^[0-9]*://' "build/$preset/Testing/Temporary/LastTestsFailed.log" | sed 's/^/  /'
-  status=0
-  ctest --preset "$preset" --rerun-failed || status=$?
-fi
 # ctest names the skipped tests; their own output says why.
 log=build/$preset/Testing/Temporary/LastTest.log
 if [ -f "$log" ] && grep -qE '^SKIPPED: |: Skipped$' "$log"; then

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/key_help.hpp"
@@ -78,8 +83,8 @@ TEST(KeysTable, IsTheReadmesTableOfKeys) {
   for (auto it = header + 2; it != lines.end() && it->starts_with("|"); ++it) rows.push_back(*it);
   std::vector<std::string> expected;
   for (const frame::KeyRow& key : frame::Keys) {
-    expected.push_back("| " + std::string(key.readmeKeys) + " | " + std::string(key.readmeEffect) +
-                       " |");
+    expected.push_back("| " + std::string(key.readmeKeys) + " | " + std::string(key.meaning) +
+                       std::string(key.readmeMore) + " |");
   }
   EXPECT_EQ(rows, expected);
 }
@@ -98,6 +103,102 @@ TEST(KeysTable, IsTheManualsListOfKeys) {
     expected.push_back(".It " + std::string(key.manualKeys) + "\n" + std::string(key.manualEffect));
   }
   EXPECT_EQ(items, expected);
+}
+
+// The page (web/shell.html), read as text: the part from `from` to the next `to`.
+std::string pagePart(const std::string& from, const std::string& to) {
+  std::ifstream in(INTRO_PAGE_PATH);
+  EXPECT_TRUE(in) << "cannot read " << INTRO_PAGE_PATH;
+  const std::string page{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t start = page.find(from);
+  EXPECT_NE(start, std::string::npos) << INTRO_PAGE_PATH << " has no " << from;
+  if (start == std::string::npos) return {};
+  return page.substr(start, page.find(to, start) - start);
+}
+
+// Markup as a reader sees it: without its tags, white space folded.
+std::string shownText(const std::string& markup) {
+  const std::string text = std::regex_replace(markup, std::regex("<[^>]*>"), "");
+  return std::regex_replace(std::regex_replace(text, std::regex("\\s+"), " "), std::regex("^ | $"),
+                            "");
+}
+
+// The lower-case words of a text: letters and digits.
+std::set<std::string> wordsOf(std::string_view text) {
+  std::set<std::string> words;
+  std::string word;
+  for (const char c : std::string(text) + " ") {
+    if (std::isalnum(static_cast<unsigned char>(c))) {
+      word += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    } else if (!word.empty()) {
+      words.insert(word);
+      word.clear();
+    }
+  }
+  return words;
+}
+
+// The page's key table: a row for each of the intro's keys, in order, in the README's words;
+// the rows after them are the page's own (the browser's keys).
+TEST(KeysTable, IsThePagesTableOfKeys) {
+  const std::string table = pagePart("<section id=\"keys\"", "</tbody>");
+  std::vector<std::string> rows;
+  const std::regex row("<tr>([\\s\\S]*?)</tr>"), cell("<td>([\\s\\S]*?)</td>");
+  for (auto r = std::sregex_iterator(table.begin(), table.end(), row); r != std::sregex_iterator();
+       ++r) {
+    const std::string cells = (*r)[1];
+    std::string shown;
+    for (auto c = std::sregex_iterator(cells.begin(), cells.end(), cell);
+         c != std::sregex_iterator(); ++c) {
+      shown += (shown.empty() ? "" : " | ") + shownText((*c)[1]);
+    }
+    if (!shown.empty()) rows.push_back(shown);
+  }
+  std::vector<std::string> expected;
+  for (const frame::KeyRow& key : frame::Keys) {
+    if (!key.windowKey())
+      expected.push_back(frame::plainKeys(key) + " | " + std::string(key.meaning));
+  }
+  ASSERT_GE(rows.size(), expected.size()) << "the page's key table:\n" << table;
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + expected.size()), expected);
+}
+
+// The buttons under the picture: one for each code of the intro's keys and one that ends the
+// run, each named in the words of its row in the README (a key it shows in brackets after them),
+// no two alike.
+TEST(KeysTable, NamesThePagesKeyButtons) {
+  const std::string controls = pagePart("<div id=\"controls\"", "<span class=\"wide\">");
+  const std::regex button("<button([^>]*)>([\\s\\S]*?)</button>");
+  const std::regex code("data-code=\"([0-9]+)\""), label("aria-label=\"([^\"]*)\"");
+  std::set<std::uint8_t> codes;
+  std::set<std::string> names;
+  bool endsRun = false;
+  for (auto b = std::sregex_iterator(controls.begin(), controls.end(), button);
+       b != std::sregex_iterator(); ++b) {
+    const std::string attributes = (*b)[1];
+    std::smatch found;
+    if (!std::regex_search(attributes, found, code)) continue;
+    const auto c = static_cast<std::uint8_t>(std::stoi(found[1]));
+    std::string name =
+        std::regex_search(attributes, found, label) ? std::string(found[1]) : shownText((*b)[2]);
+    EXPECT_TRUE(names.insert(name).second) << "two buttons are named " << name;
+    codes.insert(c);
+    const std::optional<frame::IntroKey> key = frame::introKey(c);
+    endsRun = endsRun || !key;
+    const frame::KeyRow& row =
+        frame::Keys[static_cast<std::size_t>(key ? key->effect : frame::KeyEffect::EndRun)];
+    const std::string typed = " (" + std::string(1, static_cast<char>(c)) + ")";
+    if (name.ends_with(typed)) name.resize(name.size() - typed.size());
+    const std::set<std::string> words = wordsOf(name), meaning = wordsOf(row.meaning);
+    EXPECT_TRUE(std::includes(meaning.begin(), meaning.end(), words.begin(), words.end()))
+        << "the button \"" << name << "\" says what \"" << row.meaning << "\" does not";
+  }
+  for (const frame::KeyRow& key : frame::Keys) {
+    for (const char c : key.codes) {
+      EXPECT_TRUE(codes.contains(static_cast<std::uint8_t>(c))) << "no button types " << c;
+    }
+  }
+  EXPECT_TRUE(endsRun) << "no button ends the run";
 }
 
 TEST(Run, ExitKeyAfterRefresh300GivesTextFadeFadeInMainLoopAndFadeOut) {

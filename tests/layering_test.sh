@@ -9,6 +9,7 @@ src=$1/src
 subsystems="platform resources palette scroller panel"
 declare -A may_use=(
   [platform]="platform"
+  [echo]="echo"
   [resources]="platform resources"
   [palette]="$subsystems"
   [scroller]="$subsystems"
@@ -18,14 +19,14 @@ declare -A may_use=(
   [picture]="platform vga picture"
   [display]=""
   [display/headless]="platform vga display display/headless"
-  [display/window]="platform vga picture display display/window"
+  [display/window]="platform vga picture display display/window echo"
   [display/web]="platform vga picture display display/web"
   [display/pack_file]="platform resources display display/pack_file"
 )
 # Libraries outside the project, by the first part of their header's name.
 declare -A may_reach=([picture]="png" [display/window]="SDL X11 xcb" [display/web]="emscripten")
 # The window program's entry point is the one file of src/frame that opens a display.
-declare -A file_may_use=([frame/main.cpp]="display display/window display/pack_file")
+declare -A file_may_use=([frame/main.cpp]="display display/window display/pack_file echo")
 foreign="SDL X11 xcb emscripten png gif_lib"
 
 folder_of() {  # src-relative path -> its folder: display/NAME for a display, else the top one

@@ -15,7 +15,6 @@
 #include "display/web/web_display.hpp"
 #include "display/web/web_page.hpp"
 #include "frame/intro.hpp"
-#include "frame/keys.hpp"
 #include "frame/study_probe.hpp"
 #include "resources/intro_pack.hpp"
 #include "scroller/glyph_blitter.hpp"
@@ -76,36 +75,14 @@ std::string studyFieldsJson() {
   return out + "]}";
 }
 
-// [{"codes":[43,45],"keys":"`+` / `-`","effect":"scroll speed up / down ...","window":false},...]
-// in the README's words; "any other key" has no codes.
-std::string keysJson() {
-  std::string out = "[";
-  for (const frame::KeyRow& key : frame::Keys) {
-    if (&key != frame::Keys.data()) out += ',';
-    out += "{\"codes\":[";
-    for (std::size_t i = 0; i < key.codes.size(); ++i) {
-      out += (i ? "," : "") + std::to_string(static_cast<unsigned char>(key.codes[i]));
-    }
-    out += "],\"keys\":" + jsonString(key.readmeKeys) +
-           ",\"effect\":" + jsonString(key.readmeEffect) +
-           ",\"window\":" + (key.windowKey() ? "true" : "false") + "}";
-  }
-  return out + "]";
-}
-
 }  // namespace
 
-// What the page reads rather than repeats: the study record's fields, the table of keys, and
-// where the scroller draws a glyph, for the study panel's depth view.
+// What the page reads rather than repeats: the study record's fields, and where the scroller
+// draws a glyph, for the study panel's depth view.
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* intro_study_fields() {
   static const std::string json = studyFieldsJson();
-  return json.c_str();
-}
-
-EMSCRIPTEN_KEEPALIVE const char* intro_key_table() {
-  static const std::string json = keysJson();
   return json.c_str();
 }
 

@@ -13,8 +13,8 @@ inline constexpr int RefusedExit = 2;  // refused before any display opened
 // The one base of the errors that end a display's program before the intro ends its run. what()
 // is the reason, one line without the program's name, with any text from outside (a path, a
 // driver's name, SDL's words) as it came: the program puts its name before it and escapes the
-// line as it shows it (the window: display::printable), then exits with exitCode(). advice(), if
-// not empty, follows the reason after "; ".
+// line as it shows it (echo::printable), then exits with exitCode(). advice(), if not empty,
+// follows the reason after "; ".
 class DisplayError : public std::runtime_error {
  public:
   explicit DisplayError(const std::string& reason, int exitCode = FailedExit,

@@ -1,13 +1,15 @@
 #pragma once
-// The keys and what they do, in one table: the intro acts on its keys through it, and the key
-// help, the README's table of keys and the manual page are checked against it (the help when the
-// program is compiled, the documents by frame_test). The window's own keys are here too, since
-// the documents list them with the intro's; the window acts on them itself, and they never
+// The keys and what they do, in one table: the intro acts on its keys through it, the window
+// program's --help lists them from it, and the key help, the README's table of keys, the manual
+// page and the page's key table and buttons are checked against it (the help when the program
+// is compiled, the documents and the page by frame_test). The window's own keys are here too,
+// since the documents list them with the intro's; the window acts on them itself, and they never
 // reach the intro.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace frame {
@@ -31,9 +33,12 @@ struct KeyRow {
   std::string_view codes;  // the character codes that have the effect; none for EndRun's row
   // Its words in the key help the intro prints at start, or empty where the help is silent.
   std::string_view help;
-  // Its row in the README's table of keys: the keys, and what they do.
+  // Its keys as the README's table of keys names them, `code` marked, and what they do in the
+  // README's words, which --help and the page's key table use too.
   std::string_view readmeKeys;
-  std::string_view readmeEffect;
+  std::string_view meaning;
+  // What the README's row adds to the meaning: where it says more, or whose key it is.
+  std::string_view readmeMore;
   // Its item in the manual page's KEYS section, and the item's first line.
   std::string_view manualKeys;
   std::string_view manualEffect;
@@ -43,31 +48,40 @@ struct KeyRow {
 
 inline constexpr std::array<KeyRow, 9> Keys = {{
     {KeyEffect::ScrollSpeed, "+-", "+/- Change scroll speed", "`+` / `-`",
-     "scroll speed up / down (0 to 14 pixels a frame)", "Cm + No and Cm \\-",
+     "scroll speed up / down (0 to 14 pixels a frame)", "", "Cm + No and Cm \\-",
      "Scroll faster or slower, from 0 to 14 pixels a frame."},
     {KeyEffect::Hurry, " ", "[SPACE] Hurry scroll", "Space",
-     "move the scroller on by one character", "Space", "Move the scroller on by one character."},
+     "move the scroller on by one character", "", "Space",
+     "Move the scroller on by one character."},
     {KeyEffect::NextMessage, "\r", "[ENTER] Next message", "Enter", "bring the next message early",
-     "Enter", "Bring the next message early."},
+     "", "Enter", "Bring the next message early."},
     {KeyEffect::DetailLevel, "1234", "1-4 Set Detail Level", "`1` to `4`",
      "detail level: 1 no reflection and no colour swing, 2 plain reflection, 3 adds the colour "
      "swing, 4 tinted reflection with swing",
-     "Cm 1 No to Cm 4", "Detail level: 1 no reflection and no colour swing, 2 plain reflection,"},
-    {KeyEffect::EndRun, "", "", "any other key", "fade out and quit", "any other key",
+     "", "Cm 1 No to Cm 4",
+     "Detail level: 1 no reflection and no colour swing, 2 plain reflection,"},
+    {KeyEffect::EndRun, "", "", "any other key", "fade out and quit", "", "any other key",
      "Fade out and quit."},
-    {KeyEffect::FullScreen, "", "", "Alt+Enter",
-     "full screen on / off: the window's own key, not the intro's", "Alt+Enter",
-     "Full screen on or off."},
-    {KeyEffect::Look, "", "", "Alt+C",
-     "sharp pixels / the VGA monitor's look (below): the window's own key too", "Alt+C",
+    {KeyEffect::FullScreen, "", "", "Alt+Enter", "full screen on / off",
+     ": the window's own key, not the intro's", "Alt+Enter", "Full screen on or off."},
+    {KeyEffect::Look, "", "", "Alt+C", "sharp pixels / the VGA monitor's look",
+     " (below): the window's own key too", "Alt+C",
      "Switch between the sharp pixels and the look of a VGA monitor"},
     {KeyEffect::Pause, "", "", "Pause",
-     "freeze the picture; while frozen, show one more refresh; any other key goes on (below)",
+     "freeze the picture; while frozen, show one more refresh; any other key goes on", " (below)",
      "Pause", "Freeze the picture and the intro; the title bar says"},
-    {KeyEffect::Screenshot, "", "", "Print Screen, Ctrl+F5",
-     "write the refresh shown as a PNG (below)", "Print Screen , Ctrl+F5",
-     "Write the refresh shown as a PNG, as"},
+    {KeyEffect::Screenshot, "", "", "Print Screen, Ctrl+F5", "write the refresh shown as a PNG",
+     " (below)", "Print Screen , Ctrl+F5", "Write the refresh shown as a PNG, as"},
 }};
+
+// The row's keys without the README's code marks: "+ / -", "1 to 4".
+inline std::string plainKeys(const KeyRow& row) {
+  std::string keys;
+  for (const char c : row.readmeKeys) {
+    if (c != '`') keys += c;
+  }
+  return keys;
+}
 
 // An intro key's effect, and the code's place in its row.
 struct IntroKey {

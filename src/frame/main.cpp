@@ -13,9 +13,10 @@
 
 #include "display/pack_file/pack_file.hpp"
 #include "display/window/command_line.hpp"
-#include "display/window/printable.hpp"
 #include "display/window/window_display.hpp"
+#include "echo/printable.hpp"
 #include "frame/intro.hpp"
+#include "frame/keys.hpp"
 #include "intro_version.hpp"
 
 namespace {
@@ -41,6 +42,15 @@ int printAndExit(const std::string& text) {
   return 1;
 }
 
+// The table of keys as --help lists it.
+std::vector<display::HelpKey> helpKeys() {
+  std::vector<display::HelpKey> keys;
+  for (const frame::KeyRow& row : frame::Keys) {
+    keys.push_back({frame::plainKeys(row), row.meaning, row.windowKey()});
+  }
+  return keys;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +64,7 @@ int main(int argc, char** argv) {
   try {
     const display::WindowOptions options =
         display::parseCommandLine(args, [](const char* name) { return std::getenv(name); });
-    if (options.help) return printAndExit(display::usage());
+    if (options.help) return printAndExit(display::usage(helpKeys()));
     if (options.version) {
       return printAndExit("intro " + std::string(intro_version::Version) + "\n");
     }
@@ -75,7 +85,7 @@ int main(int argc, char** argv) {
   } catch (const platform::ProgramExit& exit) {
     return exit.code;
   } catch (const display::DisplayError& error) {
-    std::string line = "intro: " + display::printable(error.what());
+    std::string line = "intro: " + echo::printable(error.what());
     if (!error.advice().empty()) line += "; " + error.advice();
     std::fprintf(stderr, "%s\n", line.c_str());
     return error.exitCode();

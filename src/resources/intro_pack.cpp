@@ -51,19 +51,9 @@ struct Found {
 };
 using Check = std::optional<Found>;
 
-std::string number(std::size_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 // "1 byte", "2 bytes", "1,024 pixels".
 std::string counted(std::size_t n, std::string_view unit) {
-  return number(n) + " " + std::string(unit) + (n == 1 ? "" : "s");
+  return withCommas(n) + " " + std::string(unit) + (n == 1 ? "" : "s");
 }
 
 // `v` in upper-case hexadecimal, at least `width` digits: printf's %0*X without printf, which
@@ -220,8 +210,8 @@ Check checkFontData(std::span<const std::uint8_t> font, bool padded) {
     }
   } else if (font.size() != glyphsEnd) {
     return Found{FontSection, std::min(font.size(), glyphsEnd),
-                 "the section holds " + number(font.size()) + " bytes; a font of " +
-                     std::to_string(count) + " glyphs takes " + number(glyphsEnd)};
+                 "the section holds " + withCommas(font.size()) + " bytes; a font of " +
+                     std::to_string(count) + " glyphs takes " + withCommas(glyphsEnd)};
   }
   for (std::size_t i = 0; i < FontGlyphBytes; ++i) {
     if (font[FontHeaderBytes + i] != 0) {
@@ -305,8 +295,8 @@ Check checkScrollText(std::span<const std::uint8_t> text, std::uint8_t glyphs,
                       std::bitset<256>& used) {
   if (text.size() > MaxScrollTextBytes) {
     return Found{Scrl, MaxScrollTextBytes,
-                 "the scroll text is " + number(text.size()) + " bytes, at most " +
-                     number(MaxScrollTextBytes) + " with its terminating 0"};
+                 "the scroll text is " + withCommas(text.size()) + " bytes, at most " +
+                     withCommas(MaxScrollTextBytes) + " with its terminating 0"};
   }
   if (text.empty() || text.back() != 0) {
     return Found{Scrl, text.size(), "the scroll text does not end with its terminating 0"};
@@ -553,8 +543,8 @@ Check checkPicture(std::span<const std::uint8_t> picture) {
   }
   if (pixels != LogoPixels) {
     return Found{Logo, at,
-                 "the pixel data ends after " + number(pixels) + " of the logo's " +
-                     number(LogoPixels) + " pixels"};
+                 "the pixel data ends after " + withCommas(pixels) + " of the logo's " +
+                     withCommas(LogoPixels) + " pixels"};
   }
   return std::nullopt;
 }
@@ -593,6 +583,16 @@ void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 
 }  // namespace
 
+std::string withCommas(std::uintmax_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 std::string PackFault::describe() const {
   return section + ", byte " + std::to_string(offset) + ": " + problem;
 }
@@ -611,8 +611,8 @@ PackReading readIntroPack(std::span<const std::uint8_t> bytes) {
 
   if (bytes.size() > MaxPackBytes) {
     return refuse("header", MaxPackBytes,
-                  "the file is " + number(bytes.size()) + " bytes; a pack has at most " +
-                      number(MaxPackBytes));
+                  "the file is " + withCommas(bytes.size()) + " bytes; a pack has at most " +
+                      withCommas(MaxPackBytes));
   }
   if (bytes.size() < HeaderBytes) {
     return refuse("header", bytes.size(),
@@ -666,8 +666,8 @@ PackReading readIntroPack(std::span<const std::uint8_t> bytes) {
     const std::size_t room = bytes.size() - at - SectionHeaderBytes;
     if (length > room) {
       return refuse(expected, at + 4,
-                    "the section says " + number(length) + " bytes, but the file ends " +
-                        number(room) + " bytes after its length");
+                    "the section says " + withCommas(length) + " bytes, but the file ends " +
+                        withCommas(room) + " bytes after its length");
     }
     base[s] = at + SectionHeaderBytes;
     data[s] = bytes.subspan(base[s], length);

@@ -43,6 +43,9 @@ PackReading readIntroPack(std::span<const std::uint8_t> bytes);
 // the reader would refuse.
 std::vector<std::uint8_t> writeIntroPack(const Content& content);
 
+// A count as the pack's messages give it, its digits in threes: "1,048,576".
+std::string withCommas(std::uintmax_t n);
+
 // The reader's checks on a Content made some other way (the pack maker's, before it writes);
 // offsets then count from the start of the section's data.
 std::optional<PackFault> checkContent(const Content& content);

@@ -45,7 +45,7 @@ for (const failure of Failures) {
       check(failure.loading.test(await text.innerText()) && await text.isVisible(),
         `${where}: while loading the page says "${await text.innerText()}"`);
       // The keys' buttons can do nothing yet: they say so rather than keep the keys for later.
-      const hurry = page.getByRole('button', { name: 'Hurry', exact: true });
+      const hurry = page.getByRole('button', { name: 'Move on', exact: true });
       check(await hurry.isDisabled(), `${where}: while loading the buttons can be pressed`);
       await page.waitForFunction(() => window.intro && window.intro.refresh >= 1, null, { timeout: 30000 });
       check(await hurry.isEnabled(), `${where}: the buttons stay disabled once the intro runs`);

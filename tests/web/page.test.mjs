@@ -150,7 +150,7 @@ test('a visitor\'s run: the picture, the keys, the pace, the end and starting ag
   const ended = page.locator('#ended');
   check(await ended.isVisible(), 'the page says that the intro has ended');
   check(/intro has ended/i.test(await ended.innerText()), 'the end line names the end');
-  const hurry = page.getByRole('button', { name: 'Hurry', exact: true });
+  const hurry = page.getByRole('button', { name: 'Move on', exact: true });
   check(await hurry.isDisabled(), 'after the end the keys\' buttons can still be pressed');
 
   await page.getByRole('button', { name: /start it again/i }).click();

@@ -9,7 +9,7 @@ import { goTo, newPage, pageAddress, screenPixels, sourcePixels, Viewports } fro
 
 // The touch buttons and the key each one types.
 const Buttons = [
-  ['Scroll slower (-)', 0x2d], ['Scroll faster (+)', 0x2b], ['Hurry', 0x20], ['Next message', 0x0d],
+  ['Scroll speed down (-)', 0x2d], ['Scroll speed up (+)', 0x2b], ['Move on', 0x20], ['Next message', 0x0d],
   ['Detail 1', 0x31], ['Detail 2', 0x32], ['Detail 3', 0x33], ['Detail 4', 0x34], ['Quit', 0x1b],
 ];
 

@@ -45,7 +45,7 @@ test('the clock, the timeline and screenshots', async ({ browser, base }) => {
   await test.step('slow motion shows each refresh longer', async () => {
     // The load of the machine may only slow it further.
     for (const [label, divisor] of [['1/4 speed', 4], ['1/8 speed', 8], ['full speed', 1]]) {
-      await page.getByLabel('Speed').selectOption({ label });
+      await page.getByLabel('Speed', { exact: true }).selectOption({ label });
       if (divisor === 4) await page.getByRole('button', { name: 'Resume' }).click();
       await page.waitForTimeout(200);
       const rate = await rateOver(page, divisor === 1 ? 1000 : 2000);

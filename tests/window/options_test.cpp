@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "display/window/command_line.hpp"
+#include "frame/keys.hpp"
 #include "intro_version.hpp"
 #include "resources/crc32.hpp"
 #include "resources/intro_pack.hpp"
@@ -187,8 +188,17 @@ INSTANTIATE_TEST_SUITE_P(Refused, RefusedCommandLine, ::testing::ValuesIn(Refusa
 
 // --- --help ------------------------------------------------------------------------------------
 
+// The table of keys as the program passes it to usage().
+std::vector<display::HelpKey> tableKeys() {
+  std::vector<display::HelpKey> keys;
+  for (const frame::KeyRow& row : frame::Keys) {
+    keys.push_back({frame::plainKeys(row), row.meaning, row.windowKey()});
+  }
+  return keys;
+}
+
 TEST(Usage, ListsEveryOptionOfTheTableWithItsValueAndHelp) {
-  const std::string text = display::usage();
+  const std::string text = display::usage(tableKeys());
   const std::vector<std::string> lines = linesOf(text);
   for (const display::OptionSpec& option : display::optionTable()) {
     std::string lead = "  " + std::string(option.name);
@@ -205,6 +215,33 @@ TEST(Usage, ListsEveryOptionOfTheTableWithItsValueAndHelp) {
     }
   }
   for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
+}
+
+// Every key of the table, in its words, the window's after the intro's under a heading of their
+// own; a long name has its words on the next line.
+TEST(Usage, ListsEveryKeyOfTheTableOfKeysTheWindowsApart) {
+  const std::string text = display::usage(tableKeys());
+  const std::vector<std::string> lines = linesOf(text);
+  const auto heading = [&](const std::string& name) {
+    return std::find(lines.begin(), lines.end(), name);
+  };
+  const auto intro = heading("Keys:");
+  const auto window = heading("The window's own keys, which never reach the intro:");
+  ASSERT_NE(intro, lines.end()) << text;
+  ASSERT_NE(window, lines.end()) << text;
+  EXPECT_LT(intro, window);
+  for (const frame::KeyRow& row : frame::Keys) {
+    const std::string lead = "  " + frame::plainKeys(row);
+    const auto line = std::find_if(row.windowKey() ? window : intro, lines.end(),
+                                   [&](const std::string& l) { return l.starts_with(lead); });
+    ASSERT_NE(line, lines.end()) << "no line for " << row.readmeKeys << " in\n" << text;
+    EXPECT_EQ(line < window, !row.windowKey()) << row.readmeKeys;
+    const std::string_view first = row.meaning.substr(0, row.meaning.find(' '));
+    const bool onItsLine = line->find(first, lead.size()) != std::string::npos;
+    EXPECT_TRUE(onItsLine ||
+                (line + 1 != lines.end() && (line + 1)->find(first) != std::string::npos))
+        << row.readmeKeys << ": " << *line;
+  }
 }
 
 // --- The manual page ---------------------------------------------------------------------------
@@ -317,7 +354,7 @@ class IntroProgram : public ::testing::Test {
 TEST_F(IntroProgram, HelpAndVersionWriteToStandardOutputAndExitWithZero) {
   const testing_support::Outcome help = run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out, display::usage());
+  EXPECT_EQ(help.out, display::usage(tableKeys()));
   EXPECT_EQ(help.err, "");
 
   const testing_support::Outcome version = run({"--version"});

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The intro in its window under a virtual X server: types "+", "3", a burst of keys and Escape
 # as a person would, captures the window after the fade-in and checks what it shows, and expects
-# the program to end with 0 within the 64-refresh fade-out plus a second; runs it with a console
-# that stops reading; pauses, steps and screenshots it and compares the screenshots and the
-# window's pixels with intro-record's, also through SDL's software renderer; counts the pictures
-# presented a second with one llvmpipe thread; ends the intro by killing its window and by
-# ending the X server; and checks what it says of the video drivers it is given.
+# the program to end with 0 within its closing, far sooner than the burst would take to be read
+# one key a frame; runs it with a console that stops reading; pauses, steps and screenshots it
+# and compares the screenshots and the window's pixels with intro-record's, also through SDL's
+# software renderer; counts the pictures presented a second with one llvmpipe thread; ends the
+# intro by killing its window and by ending the X server; and checks what it says of the video
+# drivers it is given.
 # Usage: window_end_to_end.sh INTRO CAPTURE_CHECK INTRO_RECORD [MINIMAL_WINDOW [WINDOW_DESTROY]]
 set -u
 intro=$(realpath "$1")  # also run from another folder
@@ -42,6 +43,12 @@ kill -0 "$intro_pid" 2>/dev/null || fail "the intro ended before Escape; stderr:
 xwd -silent -id "$window" -out "$work/window.xwd" || fail "xwd could not capture the window"
 captured=$(($(now_ms) - start))
 
+# The intro's closing: the 64-refresh fade-out and the 350 ms the text mode stays, then the
+# window's teardown. On a loaded machine its frames wake late for their retraces, and a late one
+# skips the retrace it missed, so the fade can take twice its time and more: three times, and the
+# teardown's second.
+closing_ms=$(((64 * 1000 / 70 + 350) * 3 + 1000))
+
 # A burst of keys, read one a frame, would keep Escape waiting behind it for 14 s; the keyboard's
 # buffer keeps 15 and drops the rest, as the machine's did, and has read them all well within
 # half a second.
@@ -52,7 +59,7 @@ sleep 0.5
 
 xdotool key Escape
 typed=$(now_ms)
-deadline=$((typed + 64 * 1000 / 70 + 1000))
+deadline=$((typed + closing_ms))
 wait_until_ended "$deadline"
 if kill -0 "$intro_pid" 2>/dev/null; then
   fail "the intro still runs $((deadline - typed)) ms after Escape"
@@ -115,8 +122,7 @@ kill -0 "$intro_pid" 2>/dev/null || { wait "$intro_pid"; fail "head -1: the intr
 # Read once the fade-in is over.
 sleep_until $((start + 1900))
 xdotool windowfocus --sync "$window" key Escape
-# The closing fade, and room for the window's teardown on a loaded machine.
-expect_exit "head -1, Escape" $((64 * 1000 / 70 + 2000)) 0
+expect_exit "head -1, Escape" "$closing_ms" 0
 echo "a console that stops reading: the intro runs on and ends with 0"
 
 # Pause, a step, screenshots and the key that ends the pause, in a folder that already has
@@ -234,6 +240,10 @@ echo "paused at refresh $paused_at, $cpu_paused ms of processor time in $paused_
 (cd "$work/shots" && SDL_RENDER_DRIVER=software INTRO_COUNT_PRESENTS=1 exec "$intro") \
   >"$work/stdout-software" 2>"$work/stderr-software" &
 intro_pid=$!
+# SDL shows a window for its software renderer and then makes it anew for the renderer that
+# puts the pictures on the screen: the one to use is there once the key help is.
+wait_for_key_help "$work/stdout-software" ||
+  fail "software: no key help; stderr: $(cat "$work/stderr-software")"
 find_window
 [ -n "$window" ] || fail "software: no window; stderr: $(cat "$work/stderr-software")"
 xdotool windowmove "$window" 0 0 windowsize "$window" 1500 960
@@ -340,8 +350,12 @@ expect_exit "killed window" 2000 1
 # Either is the window closed from outside, not another error of the server's.
 if [ -n "$window_destroy" ]; then
   for renderer in "" software; do
-    SDL_RENDER_DRIVER=$renderer "$intro" >/dev/null 2>"$work/stderr-destroyed" &
+    # A file of its own for each: the one before may still be read before this one is emptied.
+    out=$work/stdout-destroyed-${renderer:-gl}
+    SDL_RENDER_DRIVER=$renderer "$intro" >"$out" 2>"$work/stderr-destroyed" &
     intro_pid=$!
+    # The window that stays, as above: SDL's software renderer replaces the first one.
+    wait_for_key_help "$out" || fail "destroyed window: no key help; stderr: $(cat "$work/stderr-destroyed")"
     find_window
     [ -n "$window" ] || fail "destroyed window: no window; stderr: $(cat "$work/stderr-destroyed")"
     sleep 0.3

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -16,14 +17,15 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture_check.hpp"
 #include "display/key_buffer.hpp"
 #include "display/window/key_translation.hpp"
-#include "display/window/printable.hpp"
 #include "display/window/screenshot_file.hpp"
 #include "display/window/window_display.hpp"
 #include "display/window/x11_errors.hpp"
@@ -240,31 +242,81 @@ TEST(WindowKeyBuffer, KeepsFifteenWaitingKeysAndLosesTheRest) {
   }
 }
 
-TEST(Printable, EscapesWhatWouldBreakTheLineOrDriveTheTerminal) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"x11", "x11"},
-      {"a\nb\rc\td", "a\\nb\\rc\\td"},
-      {"\x1b]0;pwned\x07\x1b[2J", "\\x1b]0;pwned\\x07\\x1b[2J"},
-      {"back\\slash", "back\\\\slash"},
-      {"\x7f", "\\x7f"},
-      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x96\xa5", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x96\xa5"},
-      // C1 controls: CSI and NEL, as UTF-8 and as single bytes.
-      {"\xc2\x9b"
-       "2J\xc2\x85",
-       "\\xc2\\x9b2J\\xc2\\x85"},
-      {"\x9b"
-       "2J",
-       "\\x9b2J"},
-      // No UTF-8: a stray byte, a sequence cut short, an overlong form, a surrogate.
-      {"\xff", "\\xff"},
-      {"\xc3", "\\xc3"},
-      {"\xe2\x82", "\\xe2\\x82"},
-      {"\xc0\xaf", "\\xc0\\xaf"},
-      {"\xed\xa0\x80", "\\xed\\xa0\\x80"},
-  };
-  for (const auto& [text, shown] : cases) {
-    EXPECT_EQ(display::printable(text), shown) << shown;
+// A variable set for one test, and put back as it was.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    const char* before = std::getenv(name);
+    if (before != nullptr) before_ = before;
+    ::setenv(name, value.c_str(), 1);
   }
+  ~ScopedVariable() {
+    if (before_) {
+      ::setenv(name_, before_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> before_;
+};
+
+// Pause holds the intro's last refresh, also one whose retrace came too late to be drawn, so
+// that a step shows the next refresh and no other and a screenshot names the refresh held. The
+// refreshes are made as the intro makes them, one a retrace; after a pause of two refreshes'
+// time the next retrace is late (most often: the test holds either way).
+TEST(WindowPause, HoldsTheLastRefreshAndAStepShowsTheNextOne) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("window-pause-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  {
+    const ScopedVariable driver("SDL_VIDEODRIVER", "dummy");
+    const ScopedVariable pictures("XDG_PICTURES_DIR", folder.string());
+    const std::unique_ptr<display::WindowDisplay> window = display::WindowDisplay::open();
+    const auto press = [](SDL_Keycode key) {
+      SDL_Event event{};
+      event.type = SDL_KEYDOWN;
+      event.key.keysym.sym = key;
+      ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    };
+    const platform::Palette palette{};
+    const auto refresh = [&] {
+      window->waitForRetrace();
+      window->writePaletteRegisters(palette);
+    };
+    // The refresh the next screenshot names.
+    const auto screenshotRefresh = [&]() -> std::uint64_t {
+      press(SDLK_PRINTSCREEN);
+      testing::internal::CaptureStdout();
+      window->keyWaiting();
+      const std::string line = testing::internal::GetCapturedStdout();
+      const std::size_t at = line.rfind("(refresh ");
+      if (at == std::string::npos) {
+        ADD_FAILURE() << "no screenshot: " << line;
+        return 0;
+      }
+      return std::stoull(line.substr(at + 9));
+    };
+    for (int round = 0; round < 4; ++round) {
+      refresh();
+      std::this_thread::sleep_for(std::chrono::milliseconds(24));
+      refresh();
+      press(SDLK_PAUSE);
+      window->keyWaiting();
+      EXPECT_EQ(screenshotRefresh(), window->refreshCount()) << "paused, round " << round;
+      press(SDLK_PAUSE);
+      refresh();
+      EXPECT_EQ(screenshotRefresh(), window->refreshCount()) << "stepped, round " << round;
+      // Any other key goes on.
+      press(SDLK_x);
+      window->keyWaiting();
+    }
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // A window capture of a screen laid out as the intro's: the logo's orange over its area, the

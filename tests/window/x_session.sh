@@ -87,6 +87,9 @@ xvfb_state() {
 # whenever its last client leaves, and turns away whoever connects meanwhile: a test's
 # programs come and go one after another.
 start_xvfb() {
+  # The server started before wrote here too; the new one's shell truncates the file only once
+  # it has forked, so a number read before then would be the old server's.
+  rm -f "$work/display"
   Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset \
     3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "echo/printable.hpp"
 #include "failure.hpp"
 #include "signal_watch.hpp"
 
@@ -53,7 +54,7 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     pid_ = -1;
-    refuse("cannot start " + printable(program) + ": " + reason(spawned));
+    refuse("cannot start " + echo::printable(program) + ": " + reason(spawned));
   }
 }
 

@@ -9,7 +9,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 namespace record {
 
@@ -51,13 +50,6 @@ class Interrupted : public Failure {
 // Runs `step` and returns its exit code; a Failure it throws is shown on `errors` as its line
 // and gives the Failure's exit code instead.
 int reportFailures(std::ostream& errors, const std::function<int()>& step);
-
-// Text from the command line as it may be echoed: control bytes escaped (\r, \x01), and so are
-// bytes that are no UTF-8 character or a C1 control (\xff, \xc2\x9b), so that a message stays
-// one line and cannot drive the terminal.
-std::string printable(std::string_view text);
-// The same in double quotes.
-std::string quoted(std::string_view text);
 
 // The system's reason for an errno value ("No space left on device").
 std::string reason(int error);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "echo/printable.hpp"
 #include "failure.hpp"
 #include "vga/kept_refresh.hpp"
 
@@ -71,7 +72,7 @@ void ScreenshotOutput::refresh(const platform::Refresh& refresh) {
 
 void ScreenshotOutput::finish(std::uint64_t refreshes) {
   if (!written_) {
-    fail("--screenshot " + std::to_string(refresh_) + ":" + printable(file_.path()) +
+    fail("--screenshot " + std::to_string(refresh_) + ":" + echo::printable(file_.path()) +
          ": the run ended after " + std::to_string(refreshes) + " refreshes");
   }
   file_.finish();

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "echo/printable.hpp"
 #include "failure.hpp"
 #include "frame/intro.hpp"
 #include "vga/key_script.hpp"
@@ -81,7 +82,7 @@ void setKeys(Parse& p, std::string_view value) {
     script = vga::parseKeyScript(value);
   } catch (const vga::KeyScriptError& error) {
     // The message quotes the bad token as typed.
-    refuse("--keys: " + printable(error.what()));
+    refuse("--keys: " + echo::printable(error.what()));
   }
   for (const vga::ScheduledKey& key : script) refuseLateRefresh("--keys", key.afterRefresh);
   p.options.keys.insert(p.options.keys.end(), script.begin(), script.end());
@@ -90,10 +91,10 @@ void setKeys(Parse& p, std::string_view value) {
 void setRefreshes(Parse& p, std::string_view value) {
   std::uint64_t n = 0;
   if (!parseNumber(value, n) || n == 0) {
-    refuse("--refreshes: " + quoted(value) + " is not a positive number");
+    refuse("--refreshes: " + echo::quoted(value) + " is not a positive number");
   }
   if (n > MaxRefresh) {
-    refuse("--refreshes: " + quoted(value) + " is past " + std::to_string(MaxRefresh) +
+    refuse("--refreshes: " + echo::quoted(value) + " is past " + std::to_string(MaxRefresh) +
            ", a week of refreshes, the longest run there is");
   }
   p.options.refreshes = n;
@@ -138,7 +139,8 @@ void setVideo(Parse& p, std::string_view value) {
 
 void setVideoFormat(Parse& p, std::string_view value) {
   p.videoFormat = videoFormatNamed(value);
-  if (!p.videoFormat) refuse("--video-format: " + quoted(value) + " is none of mp4, mkv, webm");
+  if (!p.videoFormat)
+    refuse("--video-format: " + echo::quoted(value) + " is none of mp4, mkv, webm");
 }
 
 void addScreenshot(Parse& p, std::string_view value) {
@@ -146,7 +148,7 @@ void addScreenshot(Parse& p, std::string_view value) {
   std::uint64_t refresh = 0;
   if (colon == std::string_view::npos || !parseNumber(value.substr(0, colon), refresh) ||
       refresh == 0 || colon + 1 == value.size()) {
-    refuse("--screenshot: " + quoted(value) +
+    refuse("--screenshot: " + echo::quoted(value) +
            " is not R:FILE (a refresh number from 1, a colon, a PNG file name)");
   }
   refuseLateRefresh("--screenshot", refresh);
@@ -156,7 +158,7 @@ void addScreenshot(Parse& p, std::string_view value) {
 std::size_t wholeNumber(std::string_view option, std::string_view value, std::size_t most) {
   std::uint64_t n = 0;
   if (!parseNumber(value, n) || n == 0 || n > most) {
-    refuse(std::string(option) + ": " + quoted(value) + " is not a whole number from 1 to " +
+    refuse(std::string(option) + ": " + echo::quoted(value) + " is not a whole number from 1 to " +
            std::to_string(most));
   }
   return static_cast<std::size_t>(n);
@@ -176,7 +178,7 @@ void setAspect(Parse& p, std::string_view value) {
   } else if (value == "square") {
     p.options.aspect = picture::Aspect::Square;
   } else {
-    refuse("--aspect: " + quoted(value) + " is neither 4:3 nor square");
+    refuse("--aspect: " + echo::quoted(value) + " is neither 4:3 nor square");
   }
 }
 
@@ -186,7 +188,7 @@ void setLook(Parse& p, std::string_view value) {
   } else if (value == "crt") {
     p.options.look = picture::Look::Crt;
   } else {
-    refuse("--look: " + quoted(value) + " is neither sharp nor crt");
+    refuse("--look: " + echo::quoted(value) + " is neither sharp nor crt");
   }
 }
 
@@ -364,7 +366,7 @@ void settleVideoFormat(Parse& p) {
   const std::optional<VideoFormat> named = videoFormatOf(*o.videoFile);
   if (p.videoFormat && named && *named != *p.videoFormat) {
     refuse("--video-format: " + formatName(*p.videoFormat) + ", but the name " +
-           printable(*o.videoFile) + " says " + formatName(*named));
+           echo::printable(*o.videoFile) + " says " + formatName(*named));
   }
   if (p.videoFormat) {
     o.videoFormat = *p.videoFormat;
@@ -373,7 +375,7 @@ void settleVideoFormat(Parse& p) {
   } else if (*o.videoFile == "-") {
     o.videoFormat = VideoFormat::Matroska;
   } else {
-    refuse("--video: " + quoted(*o.videoFile) +
+    refuse("--video: " + echo::quoted(*o.videoFile) +
            " does not end in .mp4, .webm or .mkv; name the container with --video-format");
   }
 }
@@ -385,7 +387,7 @@ Parse readArguments(const std::vector<std::string_view>& args) {
     const std::string_view arg = args[i];
     const auto option = std::find_if(Table.begin(), Table.end(),
                                      [&](const OptionSpec& known) { return known.named(arg); });
-    if (option == Table.end()) refuse("unknown option " + quoted(arg) + " (see --help)");
+    if (option == Table.end()) refuse("unknown option " + echo::quoted(arg) + " (see --help)");
     if (option->takesValue() && i + 1 >= args.size()) refuse(std::string(arg) + ": missing value");
     if (!option->once.empty() &&
         std::find(p.given.begin(), p.given.end(), &*option) != p.given.end()) {
@@ -432,7 +434,7 @@ void refuseUnreachableRefreshes(const Options& o) {
   const std::uint64_t length = o.expectedRefreshes().value_or(UINT64_MAX);
   for (const Screenshot& shot : o.screenshots) {
     if (shot.refresh > length) {
-      refuse("--screenshot " + std::to_string(shot.refresh) + ":" + printable(shot.path) +
+      refuse("--screenshot " + std::to_string(shot.refresh) + ":" + echo::printable(shot.path) +
              ": the run ends after " + std::to_string(length) + " refreshes");
     }
   }
@@ -489,7 +491,7 @@ RefreshSelection parseSelection(std::string_view list) {
            first <= last;
     }
     if (!ok) {
-      refuse("--select: bad item " + quoted(item) +
+      refuse("--select: bad item " + echo::quoted(item) +
              ": expected refresh numbers or ranges such as 1,65-70,300");
     }
     selection.add(first, last);

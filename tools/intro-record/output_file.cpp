@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "descriptor_io.hpp"
+#include "echo/printable.hpp"
 #include "failure.hpp"
 #include "signal_watch.hpp"
 
@@ -54,12 +55,14 @@ std::optional<int> descriptorName(const std::string& path) {
 void checkFolder(const std::string& label, const std::string& folder) {
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0) {
-    if (errno == ENOENT) refuse(label + ": the folder " + printable(folder) + " does not exist");
-    refuse(label + ": " + printable(folder) + ": " + reason(errno));
+    if (errno == ENOENT)
+      refuse(label + ": the folder " + echo::printable(folder) + " does not exist");
+    refuse(label + ": " + echo::printable(folder) + ": " + reason(errno));
   }
-  if (!S_ISDIR(st.st_mode)) refuse(label + ": " + printable(folder) + " is not a folder");
+  if (!S_ISDIR(st.st_mode)) refuse(label + ": " + echo::printable(folder) + " is not a folder");
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    refuse(label + ": the folder " + printable(folder) + " cannot be written: " + reason(errno));
+    refuse(label + ": the folder " + echo::printable(folder) +
+           " cannot be written: " + reason(errno));
   }
 }
 
@@ -170,7 +173,7 @@ OutputFile::~OutputFile() {
 }
 
 std::string OutputFile::label() const {
-  return option_ + " " + printable(path_);
+  return option_ + " " + echo::printable(path_);
 }
 
 bool OutputFile::isStandardOutput() const {
@@ -286,7 +289,7 @@ void OutputFile::stage(Commit& commit) {
 
 OutputFolder::OutputFolder(std::string option, std::string path, bool mustBeEmpty)
     : option_(std::move(option)), path_(std::move(path)) {
-  const std::string label = option_ + " " + printable(path_);
+  const std::string label = option_ + " " + echo::printable(path_);
   if (path_.empty()) refuse(option_ + ": the folder name is empty");
   struct stat st {};
   if (::stat(path_.c_str(), &st) == 0) {
@@ -299,7 +302,7 @@ OutputFolder::OutputFolder(std::string option, std::string path, bool mustBeEmpt
       std::error_code ec;
       for (const fs::directory_entry& entry : fs::directory_iterator(path_, ec)) {
         refuse(label + ": the folder already holds files (" +
-               printable(entry.path().filename().string()) + "); give a new or empty folder");
+               echo::printable(entry.path().filename().string()) + "); give a new or empty folder");
       }
       if (ec) refuse(label + ": " + ec.message());
     }
@@ -321,7 +324,7 @@ OutputFolder::~OutputFolder() {
 }
 
 std::string OutputFolder::label(const std::string& name) const {
-  return option_ + " " + printable((fs::path(path_) / name).string());
+  return option_ + " " + echo::printable((fs::path(path_) / name).string());
 }
 
 void OutputFolder::refuseUnreplaceable(std::span<const std::string_view> names) const {
@@ -350,7 +353,7 @@ void OutputFolder::open() {
   struct stat st {};
   if (::stat(path_.c_str(), &st) == 0) return;
   if (::mkdir(path_.c_str(), 0777) != 0) {
-    refuse(option_ + " " + printable(path_) + ": " + reason(errno));
+    refuse(option_ + " " + echo::printable(path_) + ": " + reason(errno));
   }
   made_ = true;
 }
@@ -388,11 +391,11 @@ void refuseAliases(const std::vector<const OutputFile*>& files, const OutputFold
     }
     if (folder != nullptr && folder->holds(*files[i])) {
       refuse(files[i]->label() + ": is inside the " + folder->option() + " folder " +
-             printable(folder->path()));
+             echo::printable(folder->path()));
     }
     if (folder != nullptr && folder->isAt(*files[i])) {
       refuse(files[i]->label() + ": is the " + folder->option() + " folder " +
-             printable(folder->path()));
+             echo::printable(folder->path()));
     }
   }
 }

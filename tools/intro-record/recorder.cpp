@@ -14,6 +14,7 @@
 #include "display/headless/headless_display.hpp"
 #include "display/pack_file/pack_file.hpp"
 #include "dump_data.hpp"
+#include "echo/printable.hpp"
 #include "failure.hpp"
 #include "file_outputs.hpp"
 #include "frame/intro.hpp"
@@ -119,7 +120,7 @@ std::optional<resources::Content> readPack(const Options& options) {
   try {
     return display::loadPackFile(*options.packFile);
   } catch (const display::PackFileError& error) {
-    refuse(printable(error.what()));
+    refuse(echo::printable(error.what()));
   }
 }
 
@@ -253,10 +254,10 @@ int dumpDataFolder(const Options& options, RecordStreams streams,
     SignalWatch& watch = signals.emplace();
     target.open();
     dumpData(pack ? *pack : resources::builtinContent(), target, watch);
-    const std::string what =
-        pack ? "data of the pack " + printable(*options.packFile) : std::string("built-in data");
+    const std::string what = pack ? "data of the pack " + echo::printable(*options.packFile)
+                                  : std::string("built-in data");
     commitRun([&](Commit& commit) { target.stage(commit); }, streams, false,
-              what + " written to " + printable(folder) + "\n", watch);
+              what + " written to " + echo::printable(folder) + "\n", watch);
     return 0;
   });
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "descriptor_io.hpp"
+#include "echo/printable.hpp"
 #include "failure.hpp"
 #include "picture/video_frame.hpp"
 #include "signal_watch.hpp"
@@ -102,7 +103,7 @@ std::chrono::milliseconds encoderTimeLimit() {
   // A mistyped limit must not quietly become the default, nor "0" or "inf" a run that hangs.
   if (!plain || error != std::errc{} || end != value.data() + value.size() || !(seconds >= 0.001) ||
       seconds > 86'400) {
-    refuse("INTRO_RECORD_ENCODER_TIMEOUT: " + quoted(text) +
+    refuse("INTRO_RECORD_ENCODER_TIMEOUT: " + echo::quoted(text) +
            " is not a number of seconds from 0.001 to 86400");
   }
   return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
@@ -142,7 +143,7 @@ std::string VideoOutput::encoderMessage() {
   const std::size_t newline = text.find_last_of('\n');
   const bool whole = newline != std::string::npos || !log_.cut();
   if (newline != std::string::npos) text.erase(0, newline + 1);
-  return (whole ? "" : "...") + printable(text);
+  return (whole ? "" : "...") + echo::printable(text);
 }
 
 void VideoOutput::encoderStopped() {

@@ -14,16 +14,6 @@
 namespace display {
 namespace {
 
-std::string withCommas(std::uintmax_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i != 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
@@ -45,7 +35,7 @@ class Descriptor {
 }  // namespace
 
 resources::Content loadPackFile(const std::string& path) {
-  const std::string cap = withCommas(resources::MaxPackBytes);
+  const std::string cap = resources::withCommas(resources::MaxPackBytes);
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) refuse("cannot open the pack " + path + ": " + std::strerror(errno));
   struct stat status {};
@@ -57,7 +47,8 @@ resources::Content loadPackFile(const std::string& path) {
   // else (a pipe, a device) is read up to one byte past the cap.
   if (S_ISREG(status.st_mode) &&
       static_cast<std::uintmax_t>(status.st_size) > resources::MaxPackBytes) {
-    refuse("the pack " + path + " is " + withCommas(static_cast<std::uintmax_t>(status.st_size)) +
+    refuse("the pack " + path + " is " +
+           resources::withCommas(static_cast<std::uintmax_t>(status.st_size)) +
            " bytes; a pack has at most " + cap);
   }
   std::vector<std::uint8_t> bytes(resources::MaxPackBytes + 1);

@@ -4,7 +4,6 @@
 #include <array>
 #include <vector>
 
-#include "display/window/printable.hpp"
 #include "vga/refresh_clock.hpp"
 
 namespace display {
@@ -155,15 +154,14 @@ WindowOptions parseCommandLine(std::span<const std::string_view> args,
   return options;
 }
 
-std::string usage() {
+std::string usage(std::span<const HelpKey> keys) {
   std::string out =
       "Usage: intro [OPTIONS]\n"
       "\n"
       "Plays the VGA intro in a window at the VGA's " +
       std::to_string(vga::RefreshesPerSecond) +
-      " refreshes a second. The keys\n"
-      "it reads are in the key help it prints at start; Alt+Enter, Alt+C, Pause and\n"
-      "Print Screen belong to the window (man vga-intro).\n"
+      " refreshes a second. More in\n"
+      "its manual page, vga-intro(1).\n"
       "\n"
       "Options:\n";
   for (const OptionSpec& option : Table) {
@@ -176,6 +174,12 @@ std::string usage() {
       help += std::string(option.choices.front()) + ")";
     }
     out += wrapped(std::move(lead), help);
+  }
+  for (const bool window : {false, true}) {
+    out += window ? "\nThe window's own keys, which never reach the intro:\n" : "\nKeys:\n";
+    for (const HelpKey& key : keys) {
+      if (key.window == window) out += wrapped("  " + key.keys, key.meaning);
+    }
   }
   out +=
       "\n"

@@ -1,6 +1,7 @@
 #pragma once
 // The window program's command line. Its options are declared once, in one table, from which
-// the parser and --help are made and against which a test holds the manual page.
+// the parser and --help are made and against which a test holds the manual page; --help lists
+// the keys from the table of keys as well.
 
 #include <functional>
 #include <optional>
@@ -59,7 +60,15 @@ using Environment = std::function<const char*(const char* name)>;
 WindowOptions parseCommandLine(std::span<const std::string_view> args,
                                const Environment& environment);
 
-// The --help text, every option of the table in it.
-std::string usage();
+// A key as --help lists it: its keys and what they do, and whether it is the window's own.
+struct HelpKey {
+  std::string keys;
+  std::string_view meaning;
+  bool window = false;
+};
+
+// The --help text: every option of the table, and the keys given (the table of keys, which the
+// program passes), the window's own apart.
+std::string usage(std::span<const HelpKey> keys);
 
 }  // namespace display

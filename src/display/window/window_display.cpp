@@ -12,11 +12,11 @@
 #include "display/key_buffer.hpp"
 #include "display/window/gl_presenter.hpp"
 #include "display/window/key_translation.hpp"
-#include "display/window/printable.hpp"
 #include "display/window/screenshot_file.hpp"
 #include "display/window/sdl_presenter.hpp"
 #include "display/window/x11_errors.hpp"
 #include "display/window/x11_window.hpp"
+#include "echo/printable.hpp"
 #include "picture/png_picture.hpp"
 #include "picture/refresh_image.hpp"
 
@@ -87,7 +87,7 @@ sdl::Session startVideo() {
       std::fprintf(stderr,
                    "intro: the video driver \"%s\" shows no picture: the intro runs unseen until "
                    "Ctrl+C or SIGTERM ends it (intro-record captures it instead)\n",
-                   printable(current).c_str());
+                   echo::printable(current).c_str());
     }
   } else if (!startRealDriver()) {
     throw DisplayError(
@@ -157,7 +157,7 @@ WindowDisplay::~WindowDisplay() {
                  static_cast<int>(name.size()), name.data(), presents_);
     if (!ownOpenGlNotUsed_.empty()) {
       std::fprintf(stderr, "intro: its own OpenGL not used: %s\n",
-                   printable(ownOpenGlNotUsed_).c_str());
+                   echo::printable(ownOpenGlNotUsed_).c_str());
     }
   }
 }
@@ -190,6 +190,8 @@ WindowDisplay::WindowDisplay(const WindowSettings& settings)
   presentPending();
   shown_ = {};
   drawn_ = {};
+  undrawn_ = {};
+  undrawnNewest_ = false;
   presents_ = 0;
   start_ = Clock::now();
 }
@@ -297,8 +299,10 @@ void WindowDisplay::typeBufferedKey(std::uint8_t code) {
 void WindowDisplay::pause() {
   paused_ = true;
   steps_ = 0;
-  // The picture drawn last is the one that stays.
+  // The intro's last refresh is the one that stays, drawn now if a late retrace left it off
+  // the screen: a step then shows the refresh after it, and a screenshot names it.
   presentPending();
+  if (undrawnNewest_) redrawShown();
   setTitle(pausedTitle_);
 }
 
@@ -340,11 +344,15 @@ void WindowDisplay::awaitRefreshTime() {
 }
 
 void WindowDisplay::refreshShown(const Refresh& refresh) {
-  // A late retrace is dropped from the screen only; the intro's refresh still happens.
+  // A late retrace is dropped from the screen only; the intro's refresh still happens, and is
+  // kept for a pause to show.
   if (!presentRetrace_ || !draw(refresh)) {
     presentPending();
+    undrawn_.keep(refresh);
+    undrawnNewest_ = true;
     return;
   }
+  undrawnNewest_ = false;
   presentPending();
   drawn_.keep(refresh);
   presenter_->drawPicture(drawnArea_, drawnOutput_);
@@ -362,9 +370,10 @@ void WindowDisplay::presentPending() {
 }
 
 void WindowDisplay::redrawShown() {
-  if (shown_.empty()) return;
+  // A copy: drawing it changes what is kept.
+  const vga::KeptRefresh kept = undrawnNewest_ ? undrawn_ : shown_;
+  if (kept.empty()) return;
   presentPending();
-  const vga::KeptRefresh kept = shown_;
   const bool wasPresenting = presentRetrace_;
   presentRetrace_ = true;
   refreshShown(kept.view());
@@ -436,11 +445,12 @@ void WindowDisplay::writeScreenshot() {
     const std::vector<std::uint8_t> png = picture::encodeRefreshPng(shown_.view(), look);
     const std::string path = writeNewScreenshot(screenshotFolder_, png, nextScreenshot_);
     // The refresh's number lets intro-record --screenshot draw the same picture again.
-    std::printf("%s (refresh %llu)\n", printable(path).c_str(),
+    std::printf("%s (refresh %llu)\n", echo::printable(path).c_str(),
                 static_cast<unsigned long long>(shown_.number));
     std::fflush(stdout);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "intro: screenshot not written: %s\n", printable(error.what()).c_str());
+    std::fprintf(stderr, "intro: screenshot not written: %s\n",
+                 echo::printable(error.what()).c_str());
   }
 }
 

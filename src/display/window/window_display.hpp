@@ -78,7 +78,8 @@ class WindowDisplay final : public vga::VgaDisplay {
   bool draw(const platform::Refresh& refresh);
   void drawCrt(const platform::Refresh& refresh, picture::Size size, picture::PixelTarget target);
   void presentPending();
-  // Shows the kept refresh again, at once: after a resize, an expose or a new look.
+  // Shows the intro's last refresh at once, the one on the screen or one a late retrace left
+  // off it: after a pause, a resize, an expose or a new look.
   void redrawShown();
   void writeScreenshot();
   bool fullScreen() const;
@@ -106,6 +107,10 @@ class WindowDisplay final : public vga::VgaDisplay {
   bool pending_ = false;
   vga::KeptRefresh drawn_;
   vga::KeptRefresh shown_;
+  // The last refresh that was not drawn (its retrace late, the window hidden), and whether it
+  // is newer than the one drawn last.
+  vga::KeptRefresh undrawn_;
+  bool undrawnNewest_ = false;
   // The text input that follows Alt+C, or a key that ends a pause, is not a key for the intro.
   bool dropText_ = false;
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "display/window/printable.hpp"
+#include "echo/printable.hpp"
 
 #if INTRO_WINDOW_X11
 #include <X11/Xlib.h>
@@ -43,7 +43,7 @@ std::string xErrorLine(const XErrorSeen& error) {
 namespace {
 
 [[noreturn]] void endWith(const std::string& line) {
-  std::fprintf(stderr, "intro: %s\n", printable(line).c_str());
+  std::fprintf(stderr, "intro: %s\n", echo::printable(line).c_str());
   std::_Exit(1);
 }
 

@@ -1,8 +1,8 @@
-#include "display/window/printable.hpp"
+#include "echo/printable.hpp"
 
 #include <cstdio>
 
-namespace display {
+namespace echo {
 namespace {
 
 void escapeByte(std::string& out, unsigned char byte) {
@@ -77,4 +77,8 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-}  // namespace display
+std::string quoted(std::string_view text) {
+  return "\"" + printable(text) + "\"";
+}
+
+}  // namespace echo
