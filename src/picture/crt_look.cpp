@@ -10,10 +10,10 @@
 
 #include "picture/thread_pool.hpp"
 
-// The loops over every output value run twice as wide where the processor has AVX2; without
-// fused multiply-adds either way, so both draw the same bytes.
+// The loops over every output value run two or four times as wide where the processor has AVX2
+// or AVX-512; without fused multiply-adds in any of them, so all draw the same bytes.
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
-#define CRT_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#define CRT_WIDE_LOOP __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define CRT_WIDE_LOOP
 #endif
