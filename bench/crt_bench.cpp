@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,17 +84,25 @@ BENCHMARK(BM_Crt_Frame)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
-// What making a look costs, its tables for the size worked out: what an owner that keeps its
-// look saves on every picture.
+// What making a look costs, range(2) 0: its tables for the size worked out, what an owner that
+// keeps its look saves on every picture; 1: with tables made before, what a shared look pays for
+// each thread that draws at once.
 void BM_Crt_Make(benchmark::State& state) {
   const picture::ImageSize size{static_cast<std::size_t>(state.range(0)),
                                 static_cast<std::size_t>(state.range(1))};
+  const bool shared = state.range(2) == 1;
+  const std::shared_ptr<const picture::CrtLook::Tables> tables =
+      shared ? picture::CrtLook::makeTables(size) : nullptr;
   for (auto _ : state) {
-    picture::CrtLook look(size);
+    picture::CrtLook look = shared ? picture::CrtLook(tables) : picture::CrtLook(size);
     benchmark::DoNotOptimize(&look);
   }
+  state.SetLabel(shared ? "tables shared" : "tables made");
 }
-BENCHMARK(BM_Crt_Make)->Args({1280, 960})->Args({1920, 1440})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Crt_Make)
+    ->ArgsProduct({{1280}, {960}, {0, 1}})
+    ->ArgsProduct({{1920}, {1440}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 // A crt PNG at the recorder's size (scale 4, 1280 x 960), encoded whole; range(0): 0 with a
 // look made for it (encodeRefreshPng), 1 by an encoder that keeps its look.

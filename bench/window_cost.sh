@@ -2,8 +2,9 @@
 # The window's CPU cost beside its floor, a bare SDL2 program (minimal_window), in one run
 # under a virtual X server: each program runs 10 s under /usr/bin/time, with SDL's default
 # renderer, with one llvmpipe thread and with SDL's software renderer. Each intro's figure is
-# given as a ratio to the floor measured in the same round; the machine is shared, so the
-# rounds repeat.
+# given as a ratio to the floor measured in the same round, and an intro in the crt look
+# (INTRO_LOOK=crt:INTRO) also as a ratio to the same INTRO in the sharp look when that ran in
+# the round too; the machine is shared, so the rounds repeat.
 # Usage: window_cost.sh MINIMAL_WINDOW INTRO [INTRO...] [-- ROUNDS]
 #   e.g. bench/window_cost.sh build/default/bench/minimal_window build/default/src/frame/intro
 # An INTRO may start with VAR=VALUE: to run it with that in its environment, e.g. both looks:
@@ -55,26 +56,37 @@ measure() {
     own=("${program%%:*}")
     program=${program#*:}
   fi
-  INTRO_COUNT_PRESENTS=1 env "$@" "${own[@]}" /usr/bin/time -f "%P" -o "$work/time" \
+  INTRO_COUNT_PRESENTS=1 env "$@" "${own[@]}" /usr/bin/time -f "%U %S %e" -o "$work/time" \
     timeout -s TERM 10 "$program" >/dev/null 2>"$work/stderr"
   local cpu presented
-  cpu=$(tr -d '%' <"$work/time" | tail -n 1)
+  # To a tenth of a percent: time's own %P rounds to whole ones.
+  cpu=$(tail -n 1 "$work/time" | awk '{ printf "%.1f", ($3 > 0 ? ($1 + $2) / $3 * 100 : 0) }')
   presented=$(sed -n 's/^intro: \([0-9]*\) pictures presented$/\1/p' "$work/stderr")
   echo "$cpu ${presented:+$((presented / 10))}"
 }
 
-printf '%-5s %-26s %-40s %6s %6s %8s\n' round setting program cpu ratio pics/s
+ratio() {
+  awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'
+}
+
+printf '%-5s %-26s %-40s %7s %6s %8s %8s\n' round setting program cpu ratio pics/s 'x sharp'
 for round in $(seq "$rounds"); do
   for setting in default LP_NUM_THREADS=1 SDL_RENDER_DRIVER=software; do
     settings=()
     [ "$setting" = default ] || settings=("$setting")
     floor=
+    declare -A cpus=()
     for program in "${programs[@]}"; do
       read -r cpu pictures < <(measure "$program" "${settings[@]}")
       [ -n "$floor" ] || floor=$cpu
-      ratio=$(awk -v a="$cpu" -v b="$floor" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-      printf '%-5s %-26s %-40s %5s%% %6s %8s\n' "$round" "$setting" "$program" "$cpu" "$ratio" \
-        "${pictures:--}"
+      cpus[$program]=$cpu
+      sharp=-
+      if [[ "$program" == INTRO_LOOK=crt:* && -n "${cpus[${program#INTRO_LOOK=crt:}]:-}" ]]; then
+        sharp=$(ratio "$cpu" "${cpus[${program#INTRO_LOOK=crt:}]}")
+      fi
+      printf '%-5s %-26s %-40s %6s%% %6s %8s %8s\n' "$round" "$setting" "$program" "$cpu" \
+        "$(ratio "$cpu" "$floor")" "${pictures:--}" "$sharp"
     done
+    unset cpus
   done
 done

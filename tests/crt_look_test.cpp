@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <future>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -278,8 +279,8 @@ struct Busy {
 };
 
 // The look's exact bytes, pinned: a faster way to draw it must draw the same picture, in every
-// form a display takes, with any number of threads, its own or a shared pool's, and after the
-// look has been moved.
+// form a display takes, with any number of threads, its own or a shared pool's, after the look
+// has been moved, and from tables that other looks share.
 TEST(CrtLook, DrawsThePinnedBytesOfBusyRefreshes) {
   struct Case {
     std::uint8_t mode;
@@ -341,6 +342,14 @@ TEST(CrtLook, DrawsThePinnedBytesOfBusyRefreshes) {
       EXPECT_EQ(digest(rgb.rgb), c.rgb);
       EXPECT_EQ(digest(argb), c.argb);
       EXPECT_EQ(digest(rgba), c.rgba);
+      // Looks that share one set of tables, each drawing after the other has.
+      const std::shared_ptr<const CrtLook::Tables> tables = CrtLook::makeTables(c.size);
+      for (int look = 0; look < 2; ++look) {
+        CrtLook sharing(tables, threads);
+        RgbImage shared;
+        sharing.render(refresh, shared);
+        EXPECT_EQ(digest(shared.rgb), c.rgb) << "look " << look << " of shared tables";
+      }
     }
     // On a pool that other work shares, from one of the pool's own jobs, as an output's job
     // would draw it: the members are whichever threads are free.

@@ -10,10 +10,10 @@
 
 #include "picture/thread_pool.hpp"
 
-// The loops over every output value run twice as wide where the processor has AVX2; without
-// fused multiply-adds either way, so both draw the same bytes.
+// The loops over every output value run two or four times as wide where the processor has AVX2
+// or AVX-512; without fused multiply-adds in any of them, so all draw the same bytes.
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__)
-#define CRT_WIDE_LOOP __attribute__((target_clones("avx2", "default")))
+#define CRT_WIDE_LOOP __attribute__((target_clones("avx512f", "avx2", "default")))
 #else
 #define CRT_WIDE_LOOP
 #endif
@@ -144,12 +144,84 @@ void glowTaps(std::size_t outputs, std::size_t cells, std::vector<std::uint32_t>
 
 }  // namespace
 
+struct CrtLook::Tables {
+  Tables(ImageSize output, CrtParameters parameters);
+  double rowsPerScanline() const {
+    return static_cast<double>(size.height) / static_cast<double>(scanlines);
+  }
+  void buildColumns(Columns& columns, std::size_t sourceWidth) const;
+  void buildRows(Rows& rows, std::size_t sourceHeight) const;
+
+  ImageSize size;
+  CrtParameters parameters;
+  std::size_t scanlines = Scanlines;
+  double maskDepth = 0;
+  Columns graphicsColumns;
+  Columns textColumns;
+  Rows graphicsRows;
+  Rows textRows;
+  std::vector<std::uint8_t> encode;   // linear light in 1/4095 steps to 8-bit
+  std::array<float, 64> dacLinear{};  // a DAC value's light
+  std::vector<float> stripes;         // the grille's share, +2 or -1, of every output value
+  // The glow's coarse grid, resampled across the output's columns as rows need it; coarse rows
+  // by output row.
+  std::vector<std::uint32_t> glowRow;  // the grid row above each output row, and the weight
+  std::vector<float> glowWeight;       // of the one below
+  std::vector<std::uint32_t> glowColumn;
+  std::vector<float> glowColumnWeight;
+};
+
+CrtLook::Tables::Tables(ImageSize output, CrtParameters chosen) : size(output), parameters(chosen) {
+  // Below two rows a scanline the 400 lines' gaps cannot be drawn; the mode's 200 rows can,
+  // as the lines a monitor that did not double-scan would show.
+  scanlines = static_cast<double>(size.height) / Scanlines >= 2 ? Scanlines : Scanlines / 2;
+  const double r = static_cast<double>(size.height) / Scanlines;
+  // The grille is a pattern of the output's own columns; it shows only where a scanline of the
+  // 400 has rows enough, and deepens as it has more.
+  maskDepth = parameters.maskDepth * std::clamp((r - 2) / 2, 0.0, 1.0);
+  buildColumns(graphicsColumns, platform::ScreenWidth);
+  buildColumns(textColumns, TextPixelWidth);
+  buildRows(graphicsRows, platform::ScreenHeight);
+  buildRows(textRows, TextPixelHeight);
+
+  encode.resize(EncodeSteps + 1);
+  for (std::size_t i = 0; i <= EncodeSteps; ++i) {
+    encode[i] = static_cast<std::uint8_t>(
+        std::lround(linearToSrgb(static_cast<double>(i) / EncodeSteps) * 255));
+  }
+
+  for (std::size_t v = 0; v < dacLinear.size(); ++v) {
+    dacLinear[v] =
+        static_cast<float>(srgbToLinear(dacToByte(static_cast<std::uint8_t>(v)) / 255.0));
+  }
+
+  stripes.resize(size.width * 3);
+  for (std::size_t x = 0; x < size.width; ++x) {
+    for (std::size_t c = 0; c < 3; ++c) stripes[c * size.width + x] = x % 3 == c ? 2.0F : -1.0F;
+  }
+
+  glowRow.resize(size.height);
+  glowWeight.resize(size.height);
+  glowColumn.resize(size.width);
+  glowColumnWeight.resize(size.width);
+  glowTaps(size.width, GlowColumns, glowColumn, glowColumnWeight);
+  glowTaps(size.height, GlowRows, glowRow, glowWeight);
+}
+
+std::shared_ptr<const CrtLook::Tables> CrtLook::makeTables(ImageSize output,
+                                                           CrtParameters parameters) {
+  return std::make_shared<const Tables>(output, parameters);
+}
+
 CrtLook::CrtLook(CrtLook&&) noexcept = default;
 CrtLook& CrtLook::operator=(CrtLook&&) noexcept = default;
 CrtLook::~CrtLook() = default;
 
 CrtLook::CrtLook(ImageSize output, CrtParameters parameters, unsigned threads)
-    : CrtLook(output, parameters, nullptr, threads) {
+    : CrtLook(makeTables(output, parameters), threads) {}
+
+CrtLook::CrtLook(std::shared_ptr<const Tables> tables, unsigned threads)
+    : CrtLook(std::move(tables), nullptr, threads) {
   if (workers_.size() > 1) {
     ownPool_ = std::make_unique<ThreadPool>(workers_.size() - 1);
     pool_ = ownPool_.get();
@@ -157,36 +229,13 @@ CrtLook::CrtLook(ImageSize output, CrtParameters parameters, unsigned threads)
 }
 
 CrtLook::CrtLook(ImageSize output, CrtParameters parameters, ThreadPool& pool, std::size_t members)
-    : CrtLook(output, parameters, &pool, std::min(members, pool.threads() + 1)) {}
+    : CrtLook(makeTables(output, parameters), &pool, std::min(members, pool.threads() + 1)) {}
 
-CrtLook::CrtLook(ImageSize output, CrtParameters parameters, ThreadPool* pool, std::size_t members)
-    : size_(output), parameters_(parameters), pool_(pool) {
-  // Below two rows a scanline the 400 lines' gaps cannot be drawn; the mode's 200 rows can,
-  // as the lines a monitor that did not double-scan would show.
-  scanlines_ = static_cast<double>(size_.height) / Scanlines >= 2 ? Scanlines : Scanlines / 2;
-  const double r = static_cast<double>(size_.height) / Scanlines;
-  // The grille is a pattern of the output's own columns; it shows only where a scanline of the
-  // 400 has rows enough, and deepens as it has more.
-  maskDepth_ = parameters_.maskDepth * std::clamp((r - 2) / 2, 0.0, 1.0);
-  buildColumns(graphicsColumns_, platform::ScreenWidth);
-  buildColumns(textColumns_, TextPixelWidth);
-  buildRows(graphicsRows_, platform::ScreenHeight);
-  buildRows(textRows_, TextPixelHeight);
-
-  encode_.resize(EncodeSteps + 1);
-  for (std::size_t i = 0; i <= EncodeSteps; ++i) {
-    encode_[i] = static_cast<std::uint8_t>(
-        std::lround(linearToSrgb(static_cast<double>(i) / EncodeSteps) * 255));
-  }
-
-  for (std::size_t v = 0; v < dacLinear_.size(); ++v) {
-    dacLinear_[v] =
-        static_cast<float>(srgbToLinear(dacToByte(static_cast<std::uint8_t>(v)) / 255.0));
-  }
-
+CrtLook::CrtLook(std::shared_ptr<const Tables> tables, ThreadPool* pool, std::size_t members)
+    : size_(tables->size), tables_(std::move(tables)), pool_(pool) {
   const std::size_t count =
       std::clamp<std::size_t>(members, 1, std::max<std::size_t>(1, size_.height));
-  const std::size_t span = std::max(graphicsRows_.span, textRows_.span);
+  const std::size_t span = std::max(tables_->graphicsRows.span, tables_->textRows.span);
   workers_.resize(count);
   for (Worker& worker : workers_) {
     worker.lines.resize(span * size_.width * 3);
@@ -199,35 +248,32 @@ CrtLook::CrtLook(ImageSize output, CrtParameters parameters, ThreadPool* pool, s
   // piece starts its lines afresh.
   chunkRows_ = count == 1 ? std::max<std::size_t>(1, size_.height)
                           : std::max<std::size_t>(8, (size_.height + 4 * count - 1) / (4 * count));
-  stripes_.resize(size_.width * 3);
-  for (std::size_t x = 0; x < size_.width; ++x) {
-    for (std::size_t c = 0; c < 3; ++c) stripes_[c * size_.width + x] = x % 3 == c ? 2.0F : -1.0F;
-  }
-
   linear_.resize(platform::PaletteEntries * 3);
   glowCells_.resize(GlowRows * GlowColumns * 3);
-  glowRow_.resize(size_.height);
-  glowWeight_.resize(size_.height);
-  glowColumn_.resize(size_.width);
-  glowColumnWeight_.resize(size_.width);
-  glowTaps(size_.width, GlowColumns, glowColumn_, glowColumnWeight_);
-  glowTaps(size_.height, GlowRows, glowRow_, glowWeight_);
+}
+
+std::size_t CrtLook::scanlines() const {
+  return tables_->scanlines;
 }
 
 double CrtLook::rowsPerScanline() const {
-  return static_cast<double>(size_.height) / static_cast<double>(scanlines_);
+  return tables_->rowsPerScanline();
 }
 
-void CrtLook::buildColumns(Columns& columns, std::size_t sourceWidth) const {
+double CrtLook::maskDepth() const {
+  return tables_->maskDepth;
+}
+
+void CrtLook::Tables::buildColumns(Columns& columns, std::size_t sourceWidth) const {
   columns.sourceWidth = sourceWidth;
-  const std::size_t width = size_.width;
+  const std::size_t width = size.width;
   if (width == 0) return;
   const double perColumn = static_cast<double>(sourceWidth) / static_cast<double>(width);
   // A pitch in source pixels: the 4:3 screen is 4/3 of its 400 scanlines wide.
   const double pitch = static_cast<double>(sourceWidth) * 3 / (4 * Scanlines);
   // The spot along the line, and a little of the output pixel's own width so that the edges
   // between source pixels never alias.
-  const double sigma = std::hypot(parameters_.softness * pitch, 0.3 * perColumn) + 1e-6;
+  const double sigma = std::hypot(parameters.softness * pitch, 0.3 * perColumn) + 1e-6;
   const double reach = 3 * sigma + perColumn;
   columns.taps = static_cast<std::size_t>(std::ceil(2 * reach)) + 2;
   columns.taps = std::min(columns.taps, sourceWidth);
@@ -254,15 +300,15 @@ void CrtLook::buildColumns(Columns& columns, std::size_t sourceWidth) const {
   }
 }
 
-void CrtLook::buildRows(Rows& rows, std::size_t sourceHeight) const {
+void CrtLook::Tables::buildRows(Rows& rows, std::size_t sourceHeight) const {
   rows.sourceHeight = sourceHeight;
-  const std::size_t height = size_.height;
+  const std::size_t height = size.height;
   rows.begin.assign(height + 1, 0);
   rows.taps.clear();
   rows.span = 1;
   if (height == 0) return;
   const double r = rowsPerScanline();
-  const std::size_t lines = scanlines_;
+  const std::size_t lines = scanlines;
   // The lines a source row is drawn as (2 when double-scanned), or the source rows one line
   // is made of (the text mode's 400 rows on 200 lines), each with its share of the line.
   const std::size_t perRow = std::max<std::size_t>(1, lines / sourceHeight);
@@ -284,7 +330,7 @@ void CrtLook::buildRows(Rows& rows, std::size_t sourceHeight) const {
     rows.begin[y] = static_cast<std::uint32_t>(rows.taps.size());
     const double t0 = static_cast<double>(y) / r;
     const double t1 = static_cast<double>(y + 1) / r;
-    const double reach = 3 * std::hypot(parameters_.brightSpot, pixelSpread) + 1;
+    const double reach = 3 * std::hypot(parameters.brightSpot, pixelSpread) + 1;
     const auto firstLine = static_cast<std::int64_t>(std::max(0.0, std::floor(t0 - reach)));
     const auto lastLine = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(t1 + reach)),
                                                  static_cast<std::int64_t>(lines) - 1);
@@ -297,7 +343,7 @@ void CrtLook::buildRows(Rows& rows, std::size_t sourceHeight) const {
         const double line = static_cast<double>(s0 / down * up + static_cast<std::int64_t>(p));
         for (std::size_t i = 0; i < levels.size(); ++i) {
           const double spot =
-              parameters_.darkSpot + (parameters_.brightSpot - parameters_.darkSpot) * levels[i];
+              parameters.darkSpot + (parameters.brightSpot - parameters.darkSpot) * levels[i];
           const double sigma = std::hypot(spot, pixelSpread);
           const double centre = line + 0.5 + shift;
           const double beam = gaussianShare(t0 - centre, t1 - centre, sigma);
@@ -370,7 +416,7 @@ void CrtLook::prepareGlow() {
   for (float& v : cells) v *= mean;
 
   // Spread it both ways; what would spread beyond the screen's edge stays on it.
-  const double sigma = parameters_.glowSpread / (static_cast<double>(Scanlines) / GlowRows);
+  const double sigma = tables_->parameters.glowSpread / (static_cast<double>(Scanlines) / GlowRows);
   const int radius = static_cast<int>(std::ceil(3 * sigma));
   std::vector<float> kernel(static_cast<std::size_t>(2 * radius + 1));
   for (int i = -radius; i <= radius; ++i) {
@@ -409,9 +455,10 @@ const float* CrtLook::glowRow(Worker& worker, std::size_t row) {
   worker.glowRow[slot] = static_cast<std::int64_t>(row);
   // Across the output's columns, between cell centres.
   const float* cell = glowCells_.data() + row * GlowColumns * 3;
+  const Tables& tables = *tables_;
   for (std::size_t x = 0; x < size_.width; ++x) {
-    const std::size_t left = glowColumn_[x];
-    const float w = glowColumnWeight_[x];
+    const std::size_t left = tables.glowColumn[x];
+    const float w = tables.glowColumnWeight[x];
     for (std::size_t c = 0; c < 3; ++c) {
       out[c * size_.width + x] = cell[left * 3 + c] * (1 - w) + cell[(left + 1) * 3 + c] * w;
     }
@@ -421,10 +468,11 @@ const float* CrtLook::glowRow(Worker& worker, std::size_t row) {
 
 void CrtLook::renderRows(Worker& worker, const Columns& columns, const Rows& rows, CrtTarget target,
                          std::size_t firstRow, std::size_t endRow) {
+  const Tables& tables = *tables_;
   const std::size_t values = size_.width * 3;
-  const auto bloom = static_cast<float>(parameters_.bloom);
-  const auto depth = static_cast<float>(maskDepth_);
-  const std::uint8_t* encode = encode_.data();
+  const auto bloom = static_cast<float>(tables.parameters.bloom);
+  const auto depth = static_cast<float>(tables.maskDepth);
+  const std::uint8_t* encode = tables.encode.data();
   for (std::size_t y = firstRow; y < endRow; ++y) {
     float* sum = worker.sum.data();
     if (rows.begin[y] == rows.begin[y + 1]) std::fill(sum, sum + values, 0.0F);
@@ -433,11 +481,11 @@ void CrtLook::renderRows(Worker& worker, const Columns& columns, const Rows& row
       accumulate(line(worker, columns, tap.sourceRow), tap.a0, tap.a1, tap.a2, tap.a3, values,
                  t == rows.begin[y], sum);
     }
-    const float* glow0 = glowRow(worker, glowRow_[y]);
-    const float* glow1 = glowRow(worker, glowRow_[y] + 1);
-    const float w = glowWeight_[y];
-    finishRow(sum, glow0, glow1, stripes_.data(), 1 - bloom, bloom * (1 - w), bloom * w, depth,
-              values, worker.index.data());
+    const float* glow0 = glowRow(worker, tables.glowRow[y]);
+    const float* glow1 = glowRow(worker, tables.glowRow[y] + 1);
+    const float w = tables.glowWeight[y];
+    finishRow(sum, glow0, glow1, tables.stripes.data(), 1 - bloom, bloom * (1 - w), bloom * w,
+              depth, values, worker.index.data());
     const std::size_t width = size_.width;
     const std::int32_t* red = worker.index.data();
     const std::int32_t* green = red + width;
@@ -468,12 +516,13 @@ void CrtLook::renderRows(Worker& worker, const Columns& columns, const Rows& row
 void CrtLook::render(const platform::Refresh& refresh, CrtTarget target) {
   if (size_.width == 0 || size_.height == 0) return;
   indexRefresh(refresh, indexed_);
+  const Tables& tables = *tables_;
   for (std::size_t i = 0; i < linear_.size(); ++i)
-    linear_[i] = dacLinear_[refresh.palette[i] & 63U];
+    linear_[i] = tables.dacLinear[refresh.palette[i] & 63U];
   prepareGlow();
   const bool graphics = refresh.mode == platform::GraphicsMode;
-  const Columns& columns = graphics ? graphicsColumns_ : textColumns_;
-  const Rows& rows = graphics ? graphicsRows_ : textRows_;
+  const Columns& columns = graphics ? tables.graphicsColumns : tables.textColumns;
+  const Rows& rows = graphics ? tables.graphicsRows : tables.textRows;
   for (Worker& worker : workers_) {
     std::fill(worker.lineRow.begin(), worker.lineRow.end(), -1);
     worker.glowRow = {-1, -1};

@@ -5,7 +5,7 @@
 // Where the output is too short for 400 lines with gaps, the mode's 200 rows are the lines.
 // Light is added up in linear light and the beam's energy is held constant, so the picture is
 // as bright on average as the sharp one. Everything that depends only on the output size is
-// worked out once, when the look is made.
+// worked out once, into tables that every look of that size may share.
 
 #include <array>
 #include <cstddef>
@@ -49,9 +49,17 @@ class ThreadPool;
 
 class CrtLook {
  public:
+  // What depends only on the output size and the parameters. Working it out takes longer than
+  // drawing a picture, so looks that draw at once or one after another share it; it is never
+  // changed once made, so any thread may read it.
+  struct Tables;
+  static std::shared_ptr<const Tables> makeTables(ImageSize output, CrtParameters parameters = {});
+
   // `threads` threads draw rows at once (at least one: the caller's); the others are the
   // look's own, and wait between pictures for its lifetime.
   explicit CrtLook(ImageSize output, CrtParameters parameters = {}, unsigned threads = 1);
+  // The same, with tables made before: each picture is the one a look made anew draws.
+  explicit CrtLook(std::shared_ptr<const Tables> tables, unsigned threads = 1);
   // Draws rows on the caller and on up to `members` - 1 of `pool`'s threads, those that are
   // free when a picture starts; the pool must outlive the look.
   CrtLook(ImageSize output, CrtParameters parameters, ThreadPool& pool, std::size_t members);
@@ -60,6 +68,7 @@ class CrtLook {
   ~CrtLook();
 
   ImageSize size() const { return size_; }
+  const std::shared_ptr<const Tables>& tables() const { return tables_; }
 
   // Writes the whole output (size()), each pixel once.
   void render(const platform::Refresh& refresh, CrtTarget target);
@@ -67,11 +76,11 @@ class CrtLook {
 
   // The lines drawn: the 400 scanlines where they have two output rows each or more, else
   // the mode's 200 rows, so that the gaps between lines still show (the mask does not).
-  std::size_t scanlines() const { return scanlines_; }
+  std::size_t scanlines() const;
   // Rows of output per line drawn: where it is under about two, neither the gaps between
   // lines nor the mask can be shown without beating against the output's rows.
   double rowsPerScanline() const;
-  double maskDepth() const { return maskDepth_; }
+  double maskDepth() const;
 
  private:
   // One mode's horizontal resampling: `taps` weights per output column.
@@ -104,10 +113,8 @@ class CrtLook {
     std::vector<float> sum;           // one output row, linear RGB
     std::vector<std::int32_t> index;  // ... as steps of the encoding table
   };
-  CrtLook(ImageSize output, CrtParameters parameters, ThreadPool* pool, std::size_t members);
+  CrtLook(std::shared_ptr<const Tables> tables, ThreadPool* pool, std::size_t members);
 
-  void buildColumns(Columns& columns, std::size_t sourceWidth) const;
-  void buildRows(Rows& rows, std::size_t sourceHeight) const;
   void renderRows(Worker& worker, const Columns& columns, const Rows& rows, CrtTarget target,
                   std::size_t firstRow, std::size_t endRow);
   const float* line(Worker& worker, const Columns& columns, std::size_t sourceRow);
@@ -115,31 +122,16 @@ class CrtLook {
   void prepareGlow();
 
   ImageSize size_;
-  CrtParameters parameters_;
-  std::size_t scanlines_ = Scanlines;
-  double maskDepth_ = 0;
-  Columns graphicsColumns_;
-  Columns textColumns_;
-  Rows graphicsRows_;
-  Rows textRows_;
+  std::shared_ptr<const Tables> tables_;
   std::vector<Worker> workers_;  // one for each thread that may draw at once
   std::unique_ptr<ThreadPool> ownPool_;
-  ThreadPool* pool_ = nullptr;         // the threads beside the caller's, if any
-  std::size_t chunkRows_ = 1;          // rows a thread takes at a time
-  std::vector<std::uint8_t> encode_;   // linear light in 1/4095 steps to 8-bit
-  std::array<float, 64> dacLinear_{};  // a DAC value's light
-  std::vector<float> stripes_;         // the grille's share, +2 or -1, of every output value
+  ThreadPool* pool_ = nullptr;  // the threads beside the caller's, if any
+  std::size_t chunkRows_ = 1;   // rows a thread takes at a time
 
   // Per refresh.
   IndexedImage indexed_;
-  std::vector<float> linear_;  // 256 x 3, the palette in linear light
-  // The glow at a coarse grid, resampled across the output's columns as rows need it; coarse
-  // rows by output row.
-  std::vector<float> glowCells_;        // the grid's rows x columns x 3
-  std::vector<std::uint32_t> glowRow_;  // the grid row above each output row, and the weight
-  std::vector<float> glowWeight_;       // of the one below
-  std::vector<std::uint32_t> glowColumn_;
-  std::vector<float> glowColumnWeight_;
+  std::vector<float> linear_;     // 256 x 3, the palette in linear light
+  std::vector<float> glowCells_;  // the glow at a coarse grid: its rows x columns x 3
 };
 
 }  // namespace picture

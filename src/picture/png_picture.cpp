@@ -5,6 +5,7 @@
 #include <array>
 #include <csetjmp>
 #include <string>
+#include <utility>
 
 namespace picture {
 namespace {
@@ -89,7 +90,14 @@ std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image) {
 }
 
 RefreshPngEncoder::RefreshPngEncoder(const PngLook& look) : look_(look) {
-  if (look_.scaled && look_.look == Look::Crt) crt_.emplace(screenSize(look_.scale, look_.aspect));
+  if (look_.scaled && look_.look == Look::Crt) {
+    crt_ = std::make_shared<SharedCrtLook>(screenSize(look_.scale, look_.aspect));
+  }
+}
+
+RefreshPngEncoder::RefreshPngEncoder(const PngLook& look, std::shared_ptr<SharedCrtLook> crt)
+    : look_(look) {
+  if (look_.scaled && look_.look == Look::Crt) crt_ = std::move(crt);
 }
 
 std::vector<std::uint8_t> RefreshPngEncoder::encode(const platform::Refresh& refresh) {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -50,13 +50,16 @@ std::vector<std::uint8_t> encodeRgbPng(const RgbImage& image);
 class RefreshPngEncoder {
  public:
   explicit RefreshPngEncoder(const PngLook& look);
+  // Draws the crt look with `crt`, which other outputs of its size may share: it must be of the
+  // look's size.
+  RefreshPngEncoder(const PngLook& look, std::shared_ptr<SharedCrtLook> crt);
 
   const PngLook& look() const { return look_; }
   std::vector<std::uint8_t> encode(const platform::Refresh& refresh);
 
  private:
   PngLook look_;
-  std::optional<SharedCrtLook> crt_;
+  std::shared_ptr<SharedCrtLook> crt_;  // in the crt look only
 };
 
 // One refresh, for a caller that encodes one now and then.

@@ -1,7 +1,9 @@
 #pragma once
-// The crt look of one size for threads that draw at once, as an output's jobs do: its tables
-// depend only on the size, so each thread borrows a look made before, and a look is made only
-// when none is free. Every picture is the one a look made for it alone would draw.
+// The crt look of one size for threads that draw at once, as an output's jobs do, or for the
+// outputs of a run that share the size: its tables depend only on the size, so they are worked
+// out once, on the first picture; each thread borrows a look made before, and a look (its
+// drawing space only) is made when none is free. Every picture is the one a look made for it
+// alone would draw.
 
 #include <memory>
 #include <mutex>
@@ -30,7 +32,8 @@ class SharedCrtLook {
 
   ImageSize size_;
   std::mutex mutex_;
-  std::vector<std::unique_ptr<CrtLook>> spare_;  // looks not in use
+  std::shared_ptr<const CrtLook::Tables> tables_;  // from the first picture on
+  std::vector<std::unique_ptr<CrtLook>> spare_;    // looks not in use
 };
 
 }  // namespace picture

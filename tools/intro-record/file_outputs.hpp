@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "options.hpp"
 #include "output.hpp"
 #include "output_file.hpp"
+#include "picture/shared_crt_look.hpp"
 #include "picture/thread_pool.hpp"
 #include "png_writer.hpp"
 
@@ -34,9 +36,15 @@ std::size_t pngNameDigits(std::uint64_t refreshes);
 // encoded on the pool's threads and written in order.
 class PngDirOutput final : public Output {
  public:
+  // `crt`: the crt look of the PNGs' size, which other outputs may share, when `look` is it.
   PngDirOutput(OutputFolder& folder, std::optional<RefreshSelection> select, const PngLook& look,
-               picture::ThreadPool& pool, std::size_t digits)
-      : folder_(folder), select_(std::move(select)), encoder_(look), pool_(pool), digits_(digits) {}
+               std::shared_ptr<picture::SharedCrtLook> crt, picture::ThreadPool& pool,
+               std::size_t digits)
+      : folder_(folder),
+        select_(std::move(select)),
+        encoder_(look, std::move(crt)),
+        pool_(pool),
+        digits_(digits) {}
   PngDirOutput(const PngDirOutput&) = delete;
   PngDirOutput& operator=(const PngDirOutput&) = delete;
   // A run that fails leaves jobs queued, which use the encoder: they end first.
@@ -65,8 +73,9 @@ class PngDirOutput final : public Output {
 // One refresh to one PNG.
 class ScreenshotOutput final : public Output {
  public:
-  ScreenshotOutput(OutputFile& file, std::uint64_t refresh, const PngLook& look)
-      : file_(file), refresh_(refresh), encoder_(look) {}
+  ScreenshotOutput(OutputFile& file, std::uint64_t refresh, const PngLook& look,
+                   std::shared_ptr<picture::SharedCrtLook> crt)
+      : file_(file), refresh_(refresh), encoder_(look, std::move(crt)) {}
   void refresh(const platform::Refresh& refresh) override;
   void finish(std::uint64_t refreshes) override;
 

@@ -20,6 +20,8 @@
 #include "frame/intro.hpp"
 #include "gif_output.hpp"
 #include "output_file.hpp"
+#include "picture/image_scale.hpp"
+#include "picture/shared_crt_look.hpp"
 #include "picture/thread_pool.hpp"
 #include "progress.hpp"
 #include "signal_watch.hpp"
@@ -152,16 +154,30 @@ std::vector<std::unique_ptr<Output>> makeOutputs(const Options& options, Targets
                                                  const std::string& ffmpeg, SignalWatch& signals,
                                                  picture::ThreadPool& pool) {
   const PngLook pngLook = pngLookOf(options);
+  // The crt look's tables are worked out once for each size the run draws it at, for all of
+  // its outputs together: a screenshot's look would otherwise cost a good part of its picture.
+  std::vector<std::shared_ptr<picture::SharedCrtLook>> crtLooks;
+  const auto crtLook = [&](bool drawn, picture::ImageSize size) {
+    std::shared_ptr<picture::SharedCrtLook> look;
+    if (!drawn || options.look != picture::Look::Crt) return look;
+    for (const std::shared_ptr<picture::SharedCrtLook>& made : crtLooks) {
+      if (made->size() == size) return made;
+    }
+    return crtLooks.emplace_back(std::make_shared<picture::SharedCrtLook>(size));
+  };
+  const auto pngCrt = [&] {
+    return crtLook(pngLook.scaled, picture::screenSize(pngLook.scale, pngLook.aspect));
+  };
   std::vector<std::unique_ptr<Output>> outputs;
   if (targets.raw) outputs.push_back(std::make_unique<RawOutput>(*targets.raw));
   if (targets.pngs) {
     outputs.push_back(
-        std::make_unique<PngDirOutput>(*targets.pngs, options.select, pngLook, pool,
+        std::make_unique<PngDirOutput>(*targets.pngs, options.select, pngLook, pngCrt(), pool,
                                        pngNameDigits(options.expectedRefreshes().value_or(0))));
   }
   for (std::size_t i = 0; i < options.screenshots.size(); ++i) {
-    outputs.push_back(std::make_unique<ScreenshotOutput>(*targets.screenshots[i],
-                                                         options.screenshots[i].refresh, pngLook));
+    outputs.push_back(std::make_unique<ScreenshotOutput>(
+        *targets.screenshots[i], options.screenshots[i].refresh, pngLook, pngCrt()));
   }
   if (targets.gif) {
     outputs.push_back(std::make_unique<GifOutput>(*targets.gif, options.movingSize(), pool));
@@ -169,7 +185,7 @@ std::vector<std::unique_ptr<Output>> makeOutputs(const Options& options, Targets
   if (targets.video) {
     outputs.push_back(std::make_unique<VideoOutput>(ffmpeg, *targets.video, options.videoFormat,
                                                     options.movingSize(), signals, pool,
-                                                    options.look.value_or(picture::Look::Sharp)));
+                                                    crtLook(true, options.movingSize())));
   }
   return outputs;
 }

@@ -111,14 +111,14 @@ std::chrono::milliseconds encoderTimeLimit() {
 
 VideoOutput::VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoFormat format,
                          picture::ImageSize size, SignalWatch& signals, picture::ThreadPool& pool,
-                         picture::Look look)
+                         std::shared_ptr<picture::SharedCrtLook> crt)
     : file_(file),
       signals_(signals),
       pool_(pool),
       size_(size),
       limit_(encoderTimeLimit()),
-      log_(LogKept) {
-  if (look == picture::Look::Crt) crt_.emplace(size);
+      log_(LogKept),
+      crt_(std::move(crt)) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) refuse(file_.label() + ": " + reason(errno));
   const UniqueFd readEnd(fds[0]);
@@ -176,8 +176,8 @@ VideoOutput::Frame VideoOutput::spareFrame() {
 void VideoOutput::refresh(const platform::Refresh& refresh) {
   // The refresh's bytes are the display's, valid only during this call: the job keeps a copy.
   auto kept = std::make_shared<const vga::KeptRefresh>(refresh);
-  queue_.push_back(pool_.submit(
-      [kept, size = size_, crt = crt_ ? &*crt_ : nullptr, frame = spareFrame()]() mutable {
+  queue_.push_back(
+      pool_.submit([kept, size = size_, crt = crt_.get(), frame = spareFrame()]() mutable {
         const platform::Refresh copy = kept->view();
         if (crt != nullptr) {
           crt->render(copy, frame.picture);

@@ -41,10 +41,11 @@ class VideoOutput final : public Output {
  public:
   // Starts ffmpeg on the file: its temporary name, or the target itself when it is written in
   // place.
-  // The frames are drawn on the pool's threads and sent in order.
+  // The frames are drawn on the pool's threads and sent in order; in the crt look where `crt`
+  // (of `size`, and which other outputs may share) is given, else sharp.
   VideoOutput(const std::string& ffmpeg, OutputFile& file, VideoFormat format,
               picture::ImageSize size, SignalWatch& signals, picture::ThreadPool& pool,
-              picture::Look look = picture::Look::Sharp);
+              std::shared_ptr<picture::SharedCrtLook> crt = nullptr);
   VideoOutput(const VideoOutput&) = delete;
   VideoOutput& operator=(const VideoOutput&) = delete;
   // A run that fails leaves jobs queued, which draw with the crt look: they end first.
@@ -75,8 +76,8 @@ class VideoOutput final : public Output {
   UniqueFd pipe_;
   std::optional<ChildProcess> encoder_;
   std::deque<std::future<Frame>> queue_;
-  std::vector<Frame> spare_;                   // frames sent, kept for their storage
-  std::optional<picture::SharedCrtLook> crt_;  // lends the pool's jobs a look each
+  std::vector<Frame> spare_;                     // frames sent, kept for their storage
+  std::shared_ptr<picture::SharedCrtLook> crt_;  // lends the pool's jobs a look each
 };
 
 }  // namespace record

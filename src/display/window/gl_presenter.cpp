@@ -48,9 +48,19 @@ struct GlFunctions {
   PFNGLUNIFORM1IPROC uniform1i = nullptr;
   PFNGLVERTEXATTRIBPOINTERPROC vertexAttribPointer = nullptr;
   PFNGLENABLEVERTEXATTRIBARRAYPROC enableVertexAttribArray = nullptr;
+  // Copying a texture to the window as it is, where OpenGL 3.0 or its framebuffer objects are
+  // there; drawing the quad does without them.
+  PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+  PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+  PFNGLFRAMEBUFFERTEXTURE2DPROC framebufferTexture2D = nullptr;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+  PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
 
-  // False when the driver lacks any of them.
+  // False when the driver lacks any of those the quad is drawn with.
   bool load();
+  // False when it lacks any of those a copy is made with.
+  bool loadCopy();
 };
 
 template <typename Function>
@@ -77,6 +87,15 @@ bool GlFunctions::load() {
          find(useProgram, "glUseProgram") && find(getUniformLocation, "glGetUniformLocation") &&
          find(uniform1i, "glUniform1i") && find(vertexAttribPointer, "glVertexAttribPointer") &&
          find(enableVertexAttribArray, "glEnableVertexAttribArray");
+}
+
+bool GlFunctions::loadCopy() {
+  return find(genFramebuffers, "glGenFramebuffers") &&
+         find(deleteFramebuffers, "glDeleteFramebuffers") &&
+         find(bindFramebuffer, "glBindFramebuffer") &&
+         find(framebufferTexture2D, "glFramebufferTexture2D") &&
+         find(checkFramebufferStatus, "glCheckFramebufferStatus") &&
+         find(blitFramebuffer, "glBlitFramebuffer");
 }
 
 struct ContextDeleter {
@@ -118,6 +137,9 @@ void deleteBuffer(const GlFunctions& gl, GLuint name) {
 }
 void deleteTexture(const GlFunctions& gl, GLuint name) {
   gl.deleteTextures(1, &name);
+}
+void deleteFramebuffer(const GlFunctions& gl, GLuint name) {
+  gl.deleteFramebuffers(1, &name);
 }
 
 // The quad's corners in the viewport, from 0 to 1; the texture's first row is the picture's
@@ -170,6 +192,8 @@ struct GlPresenter::Gl {
   std::optional<GlName> program;
   std::optional<GlName> corners;
   std::array<std::optional<GlName>, 2> textures;
+  // One for each texture, to copy it from; none where the driver cannot copy.
+  std::array<std::optional<GlName>, 2> framebuffers;
   GLint maxTextureSize = 0;
 };
 
@@ -216,7 +240,20 @@ std::unique_ptr<GlPresenter> GlPresenter::open(SDL_Window* window) {
     f.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     f.texParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
-  // Rows of RGBA pixels are whole words, as OpenGL's default unpacking expects.
+  const bool copies = majorVersion(f.getString(GL_VERSION)) >= 3 ||
+                      SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object") == SDL_TRUE;
+  if (copies && gl->f.loadCopy()) {
+    for (std::size_t i = 0; i < gl->framebuffers.size(); ++i) {
+      name = 0;
+      f.genFramebuffers(1, &name);
+      gl->framebuffers[i].emplace(f, name, deleteFramebuffer);
+      f.bindFramebuffer(GL_READ_FRAMEBUFFER, name);
+      f.framebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                             gl->textures[i]->get(), 0);
+    }
+    f.bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  }
+  // Rows of 32-bit pixels are whole words, as OpenGL's default unpacking expects.
   f.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
   f.clearColor(0, 0, 0, 1);
   // The present waits for no retrace: the refresh clock paces the window.
@@ -250,18 +287,37 @@ std::optional<picture::PixelTarget> GlPresenter::beginPicture(picture::Size size
 void GlPresenter::drawPicture(picture::Rect area, picture::Size output) {
   const GlFunctions& f = gl_->f;
   f.bindTexture(GL_TEXTURE_2D, gl_->textures[next_]->get());
+  // The pixels are 0xAARRGGBB words. With an unsized internal format a driver may keep them so,
+  // as Mesa does: then the upload and the copy below are each a plain copy of memory.
   if (textureSizes_[next_] == pictureSize_) {
-    f.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pictureSize_.width, pictureSize_.height, GL_RGBA,
-                    GL_UNSIGNED_BYTE, pixels_.data());
+    f.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, pictureSize_.width, pictureSize_.height, GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV, pixels_.data());
   } else {
-    f.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pictureSize_.width, pictureSize_.height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, pixels_.data());
+    f.texImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pictureSize_.width, pictureSize_.height, 0, GL_BGRA,
+                 GL_UNSIGNED_INT_8_8_8_8_REV, pixels_.data());
     textureSizes_[next_] = pictureSize_;
+    copies_[next_] = false;
+    if (const std::optional<GlName>& framebuffer = gl_->framebuffers[next_]) {
+      f.bindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer->get());
+      copies_[next_] = f.checkFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      f.bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
   }
   if (leavesBars(area, output)) f.clear(GL_COLOR_BUFFER_BIT);
   // OpenGL counts rows from the bottom.
-  f.viewport(area.x, output.height - (area.y + area.height), area.width, area.height);
-  f.drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  const GLint bottom = output.height - (area.y + area.height);
+  if (copies_[next_] && area.width == pictureSize_.width && area.height == pictureSize_.height) {
+    // A picture of the area's own size is copied, where the quad would have software OpenGL
+    // sample every pixel: the texture's first row, the picture's top, to the area's top row.
+    // Mesa counts a window's rows from the top, so that this is a copy of rows in order.
+    f.bindFramebuffer(GL_READ_FRAMEBUFFER, gl_->framebuffers[next_]->get());
+    f.blitFramebuffer(0, 0, area.width, area.height, area.x, bottom + area.height,
+                      area.x + area.width, bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    f.bindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  } else {
+    f.viewport(area.x, bottom, area.width, area.height);
+    f.drawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  }
   f.flush();
   next_ ^= 1;
 }

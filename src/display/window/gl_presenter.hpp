@@ -2,7 +2,8 @@
 // The window's pictures through an OpenGL context of the display's own: one quad whose shader
 // only samples the texture, where SDL's renderer multiplies by a vertex colour and sets up its
 // state and geometry every draw, which a software OpenGL pays for on every picture
-// (docs/performance.md, "The window").
+// (docs/performance.md, "The window"). A texture of the picture area's own size, as the crt
+// look's, is copied to the window instead, which a software OpenGL does as a copy of memory.
 
 #include <array>
 #include <cstdint>
@@ -25,7 +26,7 @@ class GlPresenter final : public Presenter {
   std::string_view name() const override { return "own opengl"; }
   picture::Size outputSize() override;
   picture::Size textureLimit() const override;
-  picture::PixelFormat pixelFormat() const override { return picture::PixelFormat::Rgba; }
+  picture::PixelFormat pixelFormat() const override { return picture::PixelFormat::Argb; }
   bool repeatsExactly() const override { return true; }
   std::optional<picture::PixelTarget> beginPicture(picture::Size size) override;
   void drawPicture(picture::Rect area, picture::Size output) override;
@@ -42,6 +43,7 @@ class GlPresenter final : public Presenter {
   std::vector<std::uint8_t> pixels_;
   picture::Size pictureSize_;
   std::array<picture::Size, 2> textureSizes_{};
+  std::array<bool, 2> copies_{};  // whether each texture can be copied to the window as it is
   std::size_t next_ = 0;
 };
 
