@@ -56,7 +56,7 @@ const cacheNames = (page) => page.evaluate(() => caches.keys());
 const playsOn = (page, refreshes) => page.evaluate(() => window.intro.refresh).then((from) =>
   page.waitForFunction((at) => window.intro.refresh >= at, from + refreshes, { timeout: 30000 }));
 
-test('after one visit the page plays with the network cut off, the crt look too', async ({ browser }) => {
+test('after one visit the page plays with the network cut off, the crt look and the maker too', async ({ browser }) => {
   const copy = await servedCopy('offline-site');
   const { page, errors, close } = await newPage(browser, Desktop);
   try {
@@ -74,6 +74,9 @@ test('after one visit the page plays with the network cut off, the crt look too'
     await goTo(page, pageAddress(copy.base, 'look=crt'));
     await page.waitForFunction(() => window.intro.lookBy === 'workers' && window.intro.lookShown > 10, null,
       { timeout: 30000 });
+    // The maker's program, fetched only when the maker opens, is kept too.
+    await page.getByRole('button', { name: 'Make your own' }).click();
+    await page.waitForSelector('#maker-form:not([hidden])', { timeout: 30000 });
     // The folder's own address stands for index.html.
     await page.goto(`${copy.base}/`);
     await page.waitForFunction(() => !document.getElementById('canvas').hidden, null, { timeout: 30000 });
