@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "json_string.hpp"
 #include "logo_source.hpp"
 #include "pack_maker.hpp"
 #include "packer.hpp"
@@ -51,27 +52,9 @@ std::string text(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::string json(std::string_view value) {
-  std::string out = "\"";
-  for (const char c : value) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      constexpr std::string_view Hex = "0123456789abcdef";
-      out += "\\u00";
-      out += Hex[static_cast<unsigned char>(c) >> 4];
-      out += Hex[static_cast<unsigned char>(c) & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
-std::string json(const std::vector<std::string>& values) {
+std::string jsonArray(const std::vector<std::string>& values) {
   std::string out = "[";
-  for (const std::string& v : values) out += (out.size() > 1 ? "," : "") + json(v);
+  for (const std::string& v : values) out += (out.size() > 1 ? "," : "") + jsonString(v);
   return out + "]";
 }
 
@@ -79,10 +62,10 @@ std::string faultsJson(std::span<const intropack::SourceFault> faults) {
   std::string out = "[";
   for (const intropack::SourceFault& f : faults) {
     if (out.size() > 1) out += ",";
-    out += "{\"source\":" + json(intropack::sourceName(f.source())) +
+    out += "{\"source\":" + jsonString(intropack::sourceName(f.source())) +
            ",\"line\":" + std::to_string(f.place().line) +
-           ",\"column\":" + std::to_string(f.place().column) + ",\"message\":" + json(f.problem()) +
-           "}";
+           ",\"column\":" + std::to_string(f.place().column) +
+           ",\"message\":" + jsonString(f.problem()) + "}";
   }
   return out + "]";
 }
@@ -90,10 +73,11 @@ std::string faultsJson(std::span<const intropack::SourceFault> faults) {
 // The sources as the page shows them; a logo's pixels wait in the maker's logo buffers.
 std::string sourcesJson(Maker& maker, const intropack::PackSources& sources,
                         const std::vector<std::string>& notes, bool withLogo) {
-  std::string out = "{\"title\":" + json(sources.title) + ",\"author\":" + json(sources.author) +
-                    ",\"scroll\":" + json(sources.scroll) +
-                    ",\"messages\":" + json(sources.messages) +
-                    ",\"font\":" + (sources.font ? json(*sources.font) : "null");
+  std::string out = "{\"title\":" + jsonString(sources.title) +
+                    ",\"author\":" + jsonString(sources.author) +
+                    ",\"scroll\":" + jsonString(sources.scroll) +
+                    ",\"messages\":" + jsonString(sources.messages) +
+                    ",\"font\":" + (sources.font ? jsonString(*sources.font) : "null");
   maker.logoPixels.clear();
   maker.logoPalette.clear();
   if (withLogo && sources.logo) {
@@ -113,7 +97,7 @@ std::string sourcesJson(Maker& maker, const intropack::PackSources& sources,
   } else {
     out += ",\"logo\":null";
   }
-  return out + ",\"notes\":" + json(notes) + "}";
+  return out + ",\"notes\":" + jsonArray(notes) + "}";
 }
 
 intropack::SourceFault unfinished(const std::exception& e) {
@@ -189,9 +173,9 @@ EMSCRIPTEN_KEEPALIVE int maker_make(Maker* maker, int hasFont, int logoKind, int
     maker->answer = "{\"faults\":" + faultsJson(making.faults) + "}";
     return 0;
   }
-  maker->answer = "{\"notes\":" + json(making.made->notes) + ",\"summary\":" +
-                  json(intropack::describeContent(making.made->content, making.made->logoColours)) +
-                  "}";
+  maker->answer =
+      "{\"notes\":" + jsonArray(making.made->notes) + ",\"summary\":" +
+      jsonString(intropack::describeContent(making.made->content, making.made->logoColours)) + "}";
   return 1;
 }
 

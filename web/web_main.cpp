@@ -16,6 +16,7 @@
 #include "display/web/web_page.hpp"
 #include "frame/intro.hpp"
 #include "frame/study_probe.hpp"
+#include "json_string.hpp"
 #include "resources/intro_pack.hpp"
 #include "scroller/glyph_blitter.hpp"
 #include "scroller/scroller_frame.hpp"
@@ -43,24 +44,6 @@ EMSCRIPTEN_KEEPALIVE std::uint32_t intro_pack_limit() {
 }
 
 namespace {
-
-std::string jsonString(std::string_view text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      constexpr std::string_view Hex = "0123456789abcdef";
-      out += "\\u00";
-      out += Hex[static_cast<unsigned char>(c) >> 4];
-      out += Hex[static_cast<unsigned char>(c) & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
 
 // {"size":888,"fields":[{"name":"refresh","offset":0,"kind":"u32","count":1},...]}
 std::string studyFieldsJson() {

@@ -114,6 +114,27 @@ std::array<double, 3> backgroundColour(const LogoArt& art) {
   return fill;
 }
 
+// The logo's ink grown by `fit` and centred in a size x size icon.
+struct PlacedLogo {
+  LinearImage image;
+  std::size_t left = 0, top = 0;
+
+  PlacedLogo(const LogoArt& art, const Box& box, double fit, std::size_t size) {
+    const std::size_t width = centredLength(box.width * fit, size);
+    const std::size_t height = centredLength(box.height * fit, size);
+    image = scaleAxis(scaleAxis(cut(art, box), width, true), height, false);
+    left = (size - width) / 2;
+    top = (size - height) / 2;
+  }
+
+  // Puts the logo's colour at icon pixel (x, y), where it covers it.
+  void paint(std::size_t x, std::size_t y, std::array<double, 3>& colour) const {
+    if (x < left || x >= left + image.width || y < top || y >= top + image.height) return;
+    const std::size_t at = ((y - top) * image.width + (x - left)) * 3;
+    for (std::size_t c = 0; c < 3; ++c) colour[c] = image.rgb[at + c];
+  }
+};
+
 }  // namespace
 
 LogoArt decodeLogo(std::span<const std::uint8_t> block) {
@@ -168,11 +189,7 @@ RgbaImage logoIcon(const LogoArt& art, std::size_t size) {
   const Box box = inkBox(art);
   const double room = tile - 2 * std::max(1.0, tile * LogoMargin);
   const double fit = std::min(room / box.width, room / box.height);
-  const std::size_t logoWidth = centredLength(box.width * fit, size);
-  const std::size_t logoHeight = centredLength(box.height * fit, size);
-  const LinearImage logo = scaleAxis(scaleAxis(cut(art, box), logoWidth, true), logoHeight, false);
-  const std::size_t logoLeft = (size - logoWidth) / 2;
-  const std::size_t logoTop = (size - logoHeight) / 2;
+  const PlacedLogo logo(art, box, fit, size);
 
   RgbaImage out{size, size, std::vector<std::uint8_t>(size * size * 4)};
   constexpr int Samples = 8;  // per axis, for smooth corners
@@ -195,10 +212,7 @@ RgbaImage logoIcon(const LogoArt& art, std::size_t size) {
           colour[c] = rimPart * rimColour[c] + (1 - rimPart) * fill[c];
         }
       }
-      if (x >= logoLeft && x < logoLeft + logoWidth && y >= logoTop && y < logoTop + logoHeight) {
-        const std::size_t at = ((y - logoTop) * logoWidth + (x - logoLeft)) * 3;
-        for (std::size_t c = 0; c < 3; ++c) colour[c] = logo.rgb[at + c];
-      }
+      logo.paint(x, y, colour);
       std::uint8_t* pixel = &out.rgba[(y * size + x) * 4];
       for (std::size_t c = 0; c < 3; ++c) pixel[c] = toSrgb(colour[c]);
       pixel[3] =
@@ -218,20 +232,13 @@ RgbaImage maskableIcon(const LogoArt& art, std::size_t size) {
   const double diagonal =
       std::hypot(static_cast<double>(box.width), static_cast<double>(box.height));
   const double fit = n * LogoDiameter / diagonal;
-  const std::size_t logoWidth = centredLength(box.width * fit, size);
-  const std::size_t logoHeight = centredLength(box.height * fit, size);
-  const LinearImage logo = scaleAxis(scaleAxis(cut(art, box), logoWidth, true), logoHeight, false);
-  const std::size_t logoLeft = (size - logoWidth) / 2;
-  const std::size_t logoTop = (size - logoHeight) / 2;
+  const PlacedLogo logo(art, box, fit, size);
 
   RgbaImage out{size, size, std::vector<std::uint8_t>(size * size * 4)};
   for (std::size_t y = 0; y < size; ++y) {
     for (std::size_t x = 0; x < size; ++x) {
       std::array<double, 3> colour = fill;
-      if (x >= logoLeft && x < logoLeft + logoWidth && y >= logoTop && y < logoTop + logoHeight) {
-        const std::size_t at = ((y - logoTop) * logoWidth + (x - logoLeft)) * 3;
-        for (std::size_t c = 0; c < 3; ++c) colour[c] = logo.rgb[at + c];
-      }
+      logo.paint(x, y, colour);
       std::uint8_t* pixel = &out.rgba[(y * size + x) * 4];
       for (std::size_t c = 0; c < 3; ++c) pixel[c] = toSrgb(colour[c]);
       pixel[3] = 255;

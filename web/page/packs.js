@@ -23,8 +23,9 @@ async function readFile(file, limit) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   return bytes.length > limit ? null : bytes;
 }
-async function readResponse(response, limit) {
-  const reader = response.body.getReader();
+// A stream's bytes, or null where there are more than `limit`; links read through it too.
+export async function readAtMost(stream, limit) {
+  const reader = stream.getReader();
   const parts = [];
   let total = 0;
   for (;;) {
@@ -140,7 +141,7 @@ export function setupPacks({ address, keys }) {
         return;
       }
       await started;
-      const bytes = await readResponse(response, limit());
+      const bytes = await readAtMost(response.body, limit());
       if (mine !== opened) return;
       if (bytes === null) say(tooLarge(label, limit(), null));
       else next = { bytes, label };

@@ -5,7 +5,7 @@
 // a pack of one's own texts with the built-in logo carries only its texts. Opening the link fills
 // the sections left out from the built-in pack and hands the pack to the reader, which checks it
 // in full, checksum first, as any pack (docs/page.md).
-import { LinkFragment, PackLine } from './packs.js';
+import { LinkFragment, PackLine, readAtMost } from './packs.js';
 
 // The longest link the page makes: the 8,000 characters that the HTTP standard asks everything
 // that handles an address to take, and that mail, chats and browsers take; a link longer than
@@ -68,22 +68,7 @@ export function fullPack(form, builtin) {
   return joined(parts);
 }
 
-async function streamed(bytes, transform, limit) {
-  const reader = new Blob([bytes]).stream().pipeThrough(transform).getReader();
-  const parts = [];
-  let total = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    total += value.length;
-    if (total > limit) {
-      reader.cancel().catch(() => {});
-      return null;
-    }
-    parts.push(value);
-  }
-  return joined(parts);
-}
+const streamed = (bytes, transform, limit) => readAtMost(new Blob([bytes]).stream().pipeThrough(transform), limit);
 
 function base64url(bytes) {
   let binary = '';
