@@ -262,6 +262,7 @@ test('a clip is a video of the canvas at 70 frames a second', async ({ browser, 
   await goTo(page, pageAddress(base));
   await page.waitForFunction(() => window.intro.refresh >= 70, null, { timeout: 30000 });
   await openMaker(page, Desktop);
+  check(!(await page.locator('#clip').isVisible()), `${where}: its progress line and Stop show before any recording`);
   const before = await page.evaluate(() => window.intro.pictures);
   await page.getByRole('button', { name: 'Record clip' }).click();
   await page.waitForFunction(() => !document.getElementById('clip').hidden, null, { timeout: 5000 });
