@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "intro_run.hpp"
 #include "picture/crt_look.hpp"
 #include "picture/png_picture.hpp"
 
@@ -119,5 +120,69 @@ void BM_Crt_Png(benchmark::State& state) {
   state.SetLabel(kept ? "look kept" : "look made for each");
 }
 BENCHMARK(BM_Crt_Png)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The intro's own refreshes, ten seconds of them from the first message on: what the page's
+// crt look draws one after another.
+struct IntroRefreshes {
+  IntroRefreshes() {
+    testing_support::runIntro({}, 1400, {}, [&](const platform::Refresh& refresh, auto&) {
+      if (refresh.number <= 700 || refresh.mode != platform::GraphicsMode) return;
+      pixels.emplace_back(refresh.pixels.begin(), refresh.pixels.end());
+      palettes.push_back(refresh.palette);
+    });
+  }
+  platform::Refresh at(std::size_t i) const {
+    return {i + 1, platform::GraphicsMode, pixels[i], palettes[i]};
+  }
+  std::vector<std::vector<std::uint8_t>> pixels;
+  std::vector<platform::Palette> palettes;
+};
+
+// Each of those refreshes in turn, on one thread, as "x whole": the time of the whole picture
+// drawn (range(2) 0), or only what changed since the one before (1), as a ratio to the whole
+// picture drawn in the same iterations.
+void BM_Crt_IntroRefreshes(benchmark::State& state) {
+  static const IntroRefreshes refreshes;
+  const picture::ImageSize size{static_cast<std::size_t>(state.range(0)),
+                                static_cast<std::size_t>(state.range(1))};
+  const bool changes = state.range(2) == 1;
+  picture::CrtLook look(size);
+  picture::CrtLook wholeLook(look.tables());
+  std::vector<std::uint8_t> out(size.width * size.height * 4);
+  std::vector<std::uint8_t> wholeOut(out.size());
+  const picture::CrtTarget target{out.data(), size.width * 4, false, picture::PixelFormat::Rgba};
+  using Clock = std::chrono::steady_clock;
+  double drawing = 0;
+  double whole = 0;
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const platform::Refresh refresh = refreshes.at(next++ % refreshes.pixels.size());
+    const auto start = Clock::now();
+    if (changes) {
+      look.renderChanges(refresh, target);
+    } else {
+      look.render(refresh, target);
+    }
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+    const auto drawn = Clock::now();
+    state.PauseTiming();
+    const auto wholeStart = Clock::now();
+    wholeLook.render(refresh, {wholeOut.data(), size.width * 4, false, picture::PixelFormat::Rgba});
+    benchmark::DoNotOptimize(wholeOut.data());
+    whole += std::chrono::duration<double>(Clock::now() - wholeStart).count();
+    state.ResumeTiming();
+    drawing += std::chrono::duration<double>(drawn - start).count();
+  }
+  state.counters["x whole"] = whole > 0 ? drawing / whole : 0;
+  state.SetLabel(changes ? "changes only" : "whole picture");
+}
+BENCHMARK(BM_Crt_IntroRefreshes)
+    ->Args({762, 572, 0})
+    ->Args({762, 572, 1})
+    ->Args({1280, 960, 0})
+    ->Args({1280, 960, 1})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,12 +2,15 @@
 // flat field and black, at sizes where they can and cannot be shown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -394,6 +397,97 @@ TEST(SharedCrtLook, DrawsEachPictureAsAFreshLookDoesOnAnyThread) {
     }
     for (std::size_t i = 0; i < pngs.size(); ++i) {
       EXPECT_EQ(pngs[i].get(), fresh[i]) << "refresh " << i + 1 << ", round " << round;
+    }
+  }
+}
+
+// A look that draws only what changed since its last picture draws, after each of a run of
+// refreshes that change a little, a lot or nothing, the picture a whole look draws: at sizes
+// of 200 and of 400 lines, with the mask and without, in each form of output.
+TEST(CrtLook, DrawingOnlyTheChangesLeavesThePictureAWholeOneDraws) {
+  const Busy busy;
+  struct Step {
+    const char* what;
+    std::function<void(platform::Refresh&, std::vector<std::uint8_t>&, platform::Palette&)> change;
+    bool writes;  // whether any row is written
+  };
+  const auto pixel = [](std::size_t x, std::size_t y) { return y * platform::ScreenWidth + x; };
+  const std::vector<Step> steps = {
+      {"the first picture", [](auto&, auto&, auto&) {}, true},
+      {"the same refresh again", [](auto&, auto&, auto&) {}, false},
+      {"the top left pixel", [&](auto&, auto& p, auto&) { p[pixel(0, 0)] ^= 0x55; }, true},
+      {"the bottom right pixel", [&](auto&, auto& p, auto&) { p[pixel(319, 199)] ^= 0x55; }, true},
+      {"a band scrolled",
+       [&](auto&, auto& p, auto&) {
+         for (std::size_t y = 170; y < 198; ++y) {
+           std::rotate(p.begin() + static_cast<std::ptrdiff_t>(pixel(0, y)),
+                       p.begin() + static_cast<std::ptrdiff_t>(pixel(3, y)),
+                       p.begin() + static_cast<std::ptrdiff_t>(pixel(0, y + 1)));
+         }
+       },
+       true},
+      {"the flat block's colour", [](auto&, auto&, auto& palette) { palette[255 * 3] = 20; }, true},
+      {"a pixel drawn in another entry of the same colour",
+       [&](auto&, auto& p, auto& palette) {
+         std::copy_n(palette.begin() + 255 * 3, 3, palette.begin() + 254 * 3);
+         for (std::size_t i = 0; i < p.size(); ++i) {
+           if (p[i] == 254) p[i] = 253;
+         }
+         p[pixel(100, 60)] = 254;
+       },
+       true},
+      {"the same, now only its entry", [&](auto&, auto& p, auto&) { p[pixel(100, 60)] = 255; },
+       false},
+      {"bits a DAC does not take", [](auto&, auto&, auto& palette) { palette[255 * 3] |= 0x40; },
+       false},
+      {"the text mode", [&](auto& r, auto&, auto&) { r.mode = platform::TextMode; }, true},
+      {"a cell", [&](auto&, auto&, auto&) {}, true},
+      {"back to the 256-colour mode",
+       [&](auto& r, auto&, auto&) { r.mode = platform::GraphicsMode; }, true},
+  };
+  for (const ImageSize size : {ImageSize{640, 480}, ImageSize{1066, 800}, ImageSize{1600, 1200}}) {
+    for (const bool rgb24 : {false, true}) {
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) +
+                   (rgb24 ? ", RGB" : ", RGBA"));
+      const std::size_t pitch = size.width * (rgb24 ? 3 : 4);
+      CrtLook look(size);
+      CrtLook whole(look.tables());
+      std::vector<std::uint8_t> drawn(pitch * size.height, 0xAB);
+      std::vector<std::uint8_t> expected(drawn.size());
+      const picture::CrtTarget target{drawn.data(), pitch, rgb24, picture::PixelFormat::Rgba};
+      std::vector<std::uint8_t> pixels = busy.pixels;
+      std::vector<std::uint8_t> cells = busy.cells;
+      platform::Palette palette = busy.palette;
+      platform::Refresh refresh{1, platform::GraphicsMode, pixels, palette};
+      for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(refresh, pixels, palette);
+        if (std::string(step.what) == "a cell") cells[0] ^= 1;
+        refresh.pixels = refresh.mode == platform::GraphicsMode
+                             ? std::span<const std::uint8_t>(pixels)
+                             : std::span<const std::uint8_t>(cells);
+        const std::vector<std::uint8_t> before = drawn;
+        const CrtLook::RowRange rows = look.renderChanges(refresh, target);
+        whole.render(refresh, {expected.data(), pitch, rgb24, picture::PixelFormat::Rgba});
+        ASSERT_EQ(drawn, expected);
+        EXPECT_EQ(rows.first < rows.end, step.writes);
+        // Rows outside the range are as they were.
+        for (std::size_t y = 0; y < size.height; ++y) {
+          if (y >= rows.first && y < rows.end) continue;
+          ASSERT_TRUE(std::equal(before.begin() + static_cast<std::ptrdiff_t>(y * pitch),
+                                 before.begin() + static_cast<std::ptrdiff_t>((y + 1) * pitch),
+                                 drawn.begin() + static_cast<std::ptrdiff_t>(y * pitch)))
+              << "row " << y;
+        }
+      }
+      // A target that no longer holds the last picture is drawn whole once it is forgotten.
+      std::fill(drawn.begin(), drawn.end(), std::uint8_t{0});
+      look.forgetChanges();
+      const CrtLook::RowRange rows = look.renderChanges(refresh, target);
+      EXPECT_EQ(rows.first, 0U);
+      EXPECT_EQ(rows.end, size.height);
+      whole.render(refresh, {expected.data(), pitch, rgb24, picture::PixelFormat::Rgba});
+      EXPECT_EQ(drawn, expected);
     }
   }
 }

@@ -42,7 +42,8 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* crt_painter_palette(Painter* painter) {
   return painter->palette.data();
 }
 
-// Draws the refresh of `mode` and returns its RGBA picture, size() of the look.
+// Draws the refresh of `mode` and returns its RGBA picture, size() of the look: only what
+// changed since the painter's last picture is drawn again, over that picture.
 EMSCRIPTEN_KEEPALIVE std::uint8_t* crt_painter_draw(Painter* painter, int mode, double number) {
   const auto refreshMode = static_cast<std::uint8_t>(mode);
   const std::size_t count = refreshMode == platform::GraphicsMode ? 64000 : 4000;
@@ -50,8 +51,8 @@ EMSCRIPTEN_KEEPALIVE std::uint8_t* crt_painter_draw(Painter* painter, int mode, 
                                   std::span<const std::uint8_t>(painter->pixels.data(), count),
                                   painter->palette};
   const picture::ImageSize size = painter->look.size();
-  painter->look.render(refresh,
-                       {painter->rgba.data(), size.width * 4, false, picture::PixelFormat::Rgba});
+  painter->look.renderChanges(
+      refresh, {painter->rgba.data(), size.width * 4, false, picture::PixelFormat::Rgba});
   return painter->rgba.data();
 }
 

@@ -128,6 +128,77 @@ void pack(const std::int32_t* __restrict red, const std::int32_t* __restrict gre
   }
 }
 
+// Output columns [x0, x1) of one source row resampled across, into three planes `width` apart.
+void resampleRow(const std::uint8_t* __restrict src, const float* __restrict linear,
+                 const std::uint32_t* first, const float* weights, std::size_t taps,
+                 std::size_t width, std::size_t x0, std::size_t x1, float* __restrict out) {
+  for (std::size_t x = x0; x < x1; ++x) {
+    const std::uint8_t* s = src + first[x];
+    const float* w = weights + x * taps;
+    float r = 0, g = 0, b = 0;
+    for (std::size_t k = 0; k < taps; ++k) {
+      const float* colour = linear + s[k] * 3;
+      r += w[k] * colour[0];
+      g += w[k] * colour[1];
+      b += w[k] * colour[2];
+    }
+    out[x] = r;
+    out[width + x] = g;
+    out[2 * width + x] = b;
+  }
+}
+
+// Pixels [x0, x1) of one output row from its planes' steps.
+void storeRow(const std::int32_t* red, const std::int32_t* green, const std::int32_t* blue,
+              const std::uint8_t* encode, CrtTarget target, std::size_t y, std::size_t x0,
+              std::size_t x1) {
+  std::uint8_t* dst = target.pixels + y * target.pitch;
+  if (target.rgb24) {
+    for (std::size_t x = x0; x < x1; ++x) {
+      dst[x * 3] = encode[red[x]];
+      dst[x * 3 + 1] = encode[green[x]];
+      dst[x * 3 + 2] = encode[blue[x]];
+    }
+    return;
+  }
+  // ARGB is the value 0xAARRGGBB; RGBA is the bytes R G B A, the value 0xAABBGGRR where the
+  // machine stores the low byte first.
+  const bool argb = target.format == PixelFormat::Argb;
+  if (argb || std::endian::native == std::endian::little) {
+    pack(red + x0, green + x0, blue + x0, encode, argb ? 16 : 0, argb ? 0 : 16, x1 - x0,
+         dst + x0 * 4);
+  } else {
+    for (std::size_t x = x0; x < x1; ++x) {
+      const std::uint8_t p[4] = {encode[red[x]], encode[green[x]], encode[blue[x]], 0xFF};
+      std::memcpy(dst + x * 4, p, 4);
+    }
+  }
+}
+
+// The glow across output columns [x0, x1), between the grid row's cell centres, into three
+// planes `width` apart.
+void glowSpan(const float* cell, const std::uint32_t* column, const float* columnWeight,
+              std::size_t width, std::size_t x0, std::size_t x1, float* out) {
+  for (std::size_t x = x0; x < x1; ++x) {
+    const std::size_t left = column[x];
+    const float w = columnWeight[x];
+    for (std::size_t c = 0; c < 3; ++c) {
+      out[c * width + x] = cell[left * 3 + c] * (1 - w) + cell[(left + 1) * 3 + c] * w;
+    }
+  }
+}
+
+// A range [first, end) of columns or rows; first >= end is none.
+struct Span {
+  std::size_t first = SIZE_MAX;
+  std::size_t end = 0;
+  bool empty() const { return first >= end; }
+  void add(Span other) {
+    first = std::min(first, other.first);
+    end = std::max(end, other.end);
+  }
+};
+
 // For each of `outputs` pixels along one direction, the glow grid's cell before its centre and
 // the weight of the one after, over a grid of `cells`.
 void glowTaps(std::size_t outputs, std::size_t cells, std::vector<std::uint32_t>& cell,
@@ -212,6 +283,20 @@ std::shared_ptr<const CrtLook::Tables> CrtLook::makeTables(ImageSize output,
                                                            CrtParameters parameters) {
   return std::make_shared<const Tables>(output, parameters);
 }
+
+// What renderChanges keeps of the last picture it drew, and works out for the next.
+struct CrtLook::Changes {
+  bool drawn = false;
+  std::uint8_t mode = 0;
+  std::vector<std::uint32_t> colours;  // each source pixel's DAC colour, 6 bits a channel
+  std::vector<float> lines;            // every source row resampled across: linear RGB planes
+  std::vector<float> sums;             // every output row's light from its lines, the same
+  std::vector<float> glowCells;
+  // The output columns each source row's and each glow grid row's changes reach.
+  std::vector<Span> lineSpans;
+  std::array<Span, GlowRows> glowSpans;
+  std::vector<std::int32_t> index;  // one output row as steps of the encoding table
+};
 
 CrtLook::CrtLook(CrtLook&&) noexcept = default;
 CrtLook& CrtLook::operator=(CrtLook&&) noexcept = default;
@@ -372,23 +457,8 @@ const float* CrtLook::line(Worker& worker, const Columns& columns, std::size_t s
   float* out = worker.lines.data() + slot * width * 3;
   if (worker.lineRow[slot] == static_cast<std::int64_t>(sourceRow)) return out;
   worker.lineRow[slot] = static_cast<std::int64_t>(sourceRow);
-  const std::uint8_t* src = indexed_.pixels.data() + sourceRow * columns.sourceWidth;
-  const float* lin = linear_.data();
-  const std::size_t taps = columns.taps;
-  for (std::size_t x = 0; x < width; ++x) {
-    const std::uint8_t* s = src + columns.first[x];
-    const float* w = columns.weights.data() + x * taps;
-    float r = 0, g = 0, b = 0;
-    for (std::size_t k = 0; k < taps; ++k) {
-      const float* colour = lin + s[k] * 3;
-      r += w[k] * colour[0];
-      g += w[k] * colour[1];
-      b += w[k] * colour[2];
-    }
-    out[x] = r;
-    out[width + x] = g;
-    out[2 * width + x] = b;
-  }
+  resampleRow(indexed_.pixels.data() + sourceRow * columns.sourceWidth, linear_.data(),
+              columns.first.data(), columns.weights.data(), columns.taps, width, 0, width, out);
   return out;
 }
 
@@ -453,16 +523,9 @@ const float* CrtLook::glowRow(Worker& worker, std::size_t row) {
   float* out = worker.glow.data() + slot * size_.width * 3;
   if (worker.glowRow[slot] == static_cast<std::int64_t>(row)) return out;
   worker.glowRow[slot] = static_cast<std::int64_t>(row);
-  // Across the output's columns, between cell centres.
-  const float* cell = glowCells_.data() + row * GlowColumns * 3;
   const Tables& tables = *tables_;
-  for (std::size_t x = 0; x < size_.width; ++x) {
-    const std::size_t left = tables.glowColumn[x];
-    const float w = tables.glowColumnWeight[x];
-    for (std::size_t c = 0; c < 3; ++c) {
-      out[c * size_.width + x] = cell[left * 3 + c] * (1 - w) + cell[(left + 1) * 3 + c] * w;
-    }
-  }
+  glowSpan(glowCells_.data() + row * GlowColumns * 3, tables.glowColumn.data(),
+           tables.glowColumnWeight.data(), size_.width, 0, size_.width, out);
   return out;
 }
 
@@ -488,28 +551,7 @@ void CrtLook::renderRows(Worker& worker, const Columns& columns, const Rows& row
               depth, values, worker.index.data());
     const std::size_t width = size_.width;
     const std::int32_t* red = worker.index.data();
-    const std::int32_t* green = red + width;
-    const std::int32_t* blue = green + width;
-    std::uint8_t* dst = target.pixels + y * target.pitch;
-    if (target.rgb24) {
-      for (std::size_t x = 0; x < width; ++x, dst += 3) {
-        dst[0] = encode[red[x]];
-        dst[1] = encode[green[x]];
-        dst[2] = encode[blue[x]];
-      }
-      continue;
-    }
-    // ARGB is the value 0xAARRGGBB; RGBA is the bytes R G B A, the value 0xAABBGGRR where the
-    // machine stores the low byte first.
-    const bool argb = target.format == PixelFormat::Argb;
-    if (argb || std::endian::native == std::endian::little) {
-      pack(red, green, blue, encode, argb ? 16 : 0, argb ? 0 : 16, width, dst);
-    } else {
-      for (std::size_t x = 0; x < width; ++x) {
-        const std::uint8_t p[4] = {encode[red[x]], encode[green[x]], encode[blue[x]], 0xFF};
-        std::memcpy(dst + x * 4, p, 4);
-      }
-    }
+    storeRow(red, red + width, red + 2 * width, encode, target, y, 0, width);
   }
 }
 
@@ -540,6 +582,150 @@ void CrtLook::render(const platform::Refresh& refresh, CrtTarget target) {
   } else {
     job(0);
   }
+}
+
+void CrtLook::forgetChanges() {
+  if (changes_) changes_->drawn = false;
+}
+
+void CrtLook::writeSpan(Changes& changes, CrtTarget target, std::size_t y, std::size_t x0,
+                        std::size_t x1) {
+  const Tables& tables = *tables_;
+  const std::size_t width = size_.width;
+  const auto bloom = static_cast<float>(tables.parameters.bloom);
+  const auto depth = static_cast<float>(tables.maskDepth);
+  // Whole rows of the glow, kept while output rows in order need them.
+  Worker& worker = workers_.front();
+  const float* glow0 = glowRow(worker, tables.glowRow[y]);
+  const float* glow1 = glowRow(worker, tables.glowRow[y] + 1);
+  const float w = tables.glowWeight[y];
+  const float* sum = changes.sums.data();
+  std::int32_t* index = changes.index.data();
+  for (std::size_t c = 0; c < 3; ++c) {
+    const std::size_t at = c * width + x0;
+    finishRow(sum + at, glow0 + at, glow1 + at, tables.stripes.data() + at, 1 - bloom,
+              bloom * (1 - w), bloom * w, depth, x1 - x0, index + at);
+  }
+  storeRow(index, index + width, index + 2 * width, tables.encode.data(), target, y, x0, x1);
+}
+
+CrtLook::RowRange CrtLook::renderChanges(const platform::Refresh& refresh, CrtTarget target) {
+  const std::size_t width = size_.width;
+  const std::size_t height = size_.height;
+  if (width == 0 || height == 0) return {};
+  indexRefresh(refresh, indexed_);
+  const Tables& tables = *tables_;
+  for (std::size_t i = 0; i < linear_.size(); ++i)
+    linear_[i] = tables.dacLinear[refresh.palette[i] & 63U];
+  prepareGlow();
+  const bool graphics = refresh.mode == platform::GraphicsMode;
+  const Columns& columns = graphics ? tables.graphicsColumns : tables.textColumns;
+  const Rows& rows = graphics ? tables.graphicsRows : tables.textRows;
+  if (!changes_) changes_ = std::make_unique<Changes>();
+  Changes& changes = *changes_;
+  const std::size_t values = width * 3;
+  const std::size_t sourceWidth = indexed_.width;
+  const std::size_t sourceHeight = indexed_.height;
+
+  // A pixel's light changes only with its colour, whatever entry it is drawn in.
+  std::array<std::uint32_t, platform::PaletteEntries> colour{};
+  for (std::size_t i = 0; i < colour.size(); ++i) {
+    colour[i] = (refresh.palette[i * 3] & 63U) | (refresh.palette[i * 3 + 1] & 63U) << 6 |
+                (refresh.palette[i * 3 + 2] & 63U) << 12;
+  }
+  const std::uint8_t* pixels = indexed_.pixels.data();
+  const bool whole = !changes.drawn || changes.mode != refresh.mode;
+  if (whole) {
+    changes.colours.resize(sourceWidth * sourceHeight);
+    changes.lines.resize(sourceHeight * values);
+    changes.sums.resize(values);
+    changes.index.resize(values);
+    changes.lineSpans.assign(sourceHeight, Span{0, width});
+    changes.glowSpans.fill(Span{0, width});
+    for (std::size_t i = 0; i < changes.colours.size(); ++i) changes.colours[i] = colour[pixels[i]];
+  } else {
+    for (Span& span : changes.lineSpans) span = {};
+    for (std::size_t s = 0; s < sourceHeight; ++s) {
+      const std::uint8_t* src = pixels + s * sourceWidth;
+      std::uint32_t* kept = changes.colours.data() + s * sourceWidth;
+      std::size_t first = SIZE_MAX;
+      std::size_t last = 0;
+      for (std::size_t x = 0; x < sourceWidth; ++x) {
+        const std::uint32_t now = colour[src[x]];
+        if (now == kept[x]) continue;
+        kept[x] = now;
+        first = std::min(first, x);
+        last = x;
+      }
+      if (first == SIZE_MAX) continue;
+      // The output columns whose taps reach a changed pixel; the taps' starts rise with x.
+      const std::uint32_t* starts = columns.first.data();
+      const auto reaches = [&](std::uint32_t start) { return start + columns.taps <= first; };
+      const auto stops = [&](std::uint32_t start) { return start <= last; };
+      changes.lineSpans[s] = {
+          static_cast<std::size_t>(std::partition_point(starts, starts + width, reaches) - starts),
+          static_cast<std::size_t>(std::partition_point(starts, starts + width, stops) - starts)};
+    }
+    for (std::size_t row = 0; row < GlowRows; ++row) {
+      const float* now = glowCells_.data() + row * GlowColumns * 3;
+      const float* kept = changes.glowCells.data() + row * GlowColumns * 3;
+      std::size_t first = SIZE_MAX;
+      std::size_t last = 0;
+      for (std::size_t cell = 0; cell < GlowColumns; ++cell) {
+        if (std::memcmp(now + cell * 3, kept + cell * 3, 12) == 0) continue;
+        first = std::min(first, cell);
+        last = cell;
+      }
+      if (first == SIZE_MAX) {
+        changes.glowSpans[row] = {};
+        continue;
+      }
+      // A column takes the cell at its left and the next one.
+      const std::uint32_t* left = tables.glowColumn.data();
+      const auto before = [&](std::uint32_t cell) { return cell + 1 < first; };
+      const auto within = [&](std::uint32_t cell) { return cell <= last; };
+      changes.glowSpans[row] = {
+          static_cast<std::size_t>(std::partition_point(left, left + width, before) - left),
+          static_cast<std::size_t>(std::partition_point(left, left + width, within) - left)};
+    }
+  }
+  changes.glowCells = glowCells_;
+  workers_.front().glowRow = {-1, -1};
+  changes.drawn = true;
+  changes.mode = refresh.mode;
+
+  for (std::size_t s = 0; s < sourceHeight; ++s) {
+    const Span span = changes.lineSpans[s];
+    if (span.empty()) continue;
+    resampleRow(pixels + s * sourceWidth, linear_.data(), columns.first.data(),
+                columns.weights.data(), columns.taps, width, span.first, span.end,
+                changes.lines.data() + s * values);
+  }
+  Span written;
+  float* sum = changes.sums.data();
+  for (std::size_t y = 0; y < height; ++y) {
+    Span span;
+    for (std::uint32_t t = rows.begin[y]; t < rows.begin[y + 1]; ++t) {
+      span.add(changes.lineSpans[rows.taps[t].sourceRow]);
+    }
+    span.add(changes.glowSpans[tables.glowRow[y]]);
+    span.add(changes.glowSpans[tables.glowRow[y] + 1]);
+    if (whole) span = {0, width};
+    if (span.empty()) continue;
+    if (rows.begin[y] == rows.begin[y + 1]) std::fill(sum, sum + values, 0.0F);
+    for (std::uint32_t t = rows.begin[y]; t < rows.begin[y + 1]; ++t) {
+      const RowTap& tap = rows.taps[t];
+      const float* line = changes.lines.data() + tap.sourceRow * values;
+      for (std::size_t c = 0; c < 3; ++c) {
+        const std::size_t at = c * width + span.first;
+        accumulate(line + at, tap.a0, tap.a1, tap.a2, tap.a3, span.end - span.first,
+                   t == rows.begin[y], sum + at);
+      }
+    }
+    writeSpan(changes, target, y, span.first, span.end);
+    written.add({y, y + 1});
+  }
+  return written.empty() ? RowRange{} : RowRange{written.first, written.end};
 }
 
 void CrtLook::render(const platform::Refresh& refresh, RgbImage& out) {

@@ -74,6 +74,19 @@ class CrtLook {
   void render(const platform::Refresh& refresh, CrtTarget target);
   void render(const platform::Refresh& refresh, RgbImage& out);
 
+  // The output rows renderChanges wrote: [first, end), empty where none changed.
+  struct RowRange {
+    std::size_t first = 0;
+    std::size_t end = 0;
+  };
+  // The picture render() draws, written only where it differs from the one this call drew last:
+  // `target` must hold that picture, unchanged. The first call, and any after forgetChanges() or
+  // in another mode, writes the whole output. It keeps the last picture's light (about 20 bytes
+  // for each output pixel), and draws on the caller's thread alone.
+  RowRange renderChanges(const platform::Refresh& refresh, CrtTarget target);
+  // The next renderChanges writes the whole output: the target no longer holds its last picture.
+  void forgetChanges();
+
   // The lines drawn: the 400 scanlines where they have two output rows each or more, else
   // the mode's 200 rows, so that the gaps between lines still show (the mask does not).
   std::size_t scanlines() const;
@@ -115,6 +128,8 @@ class CrtLook {
   };
   CrtLook(std::shared_ptr<const Tables> tables, ThreadPool* pool, std::size_t members);
 
+  struct Changes;
+  void writeSpan(Changes& changes, CrtTarget target, std::size_t y, std::size_t x0, std::size_t x1);
   void renderRows(Worker& worker, const Columns& columns, const Rows& rows, CrtTarget target,
                   std::size_t firstRow, std::size_t endRow);
   const float* line(Worker& worker, const Columns& columns, std::size_t sourceRow);
@@ -130,8 +145,9 @@ class CrtLook {
 
   // Per refresh.
   IndexedImage indexed_;
-  std::vector<float> linear_;     // 256 x 3, the palette in linear light
-  std::vector<float> glowCells_;  // the glow at a coarse grid: its rows x columns x 3
+  std::vector<float> linear_;         // 256 x 3, the palette in linear light
+  std::vector<float> glowCells_;      // the glow at a coarse grid: its rows x columns x 3
+  std::unique_ptr<Changes> changes_;  // what renderChanges keeps
 };
 
 }  // namespace picture
