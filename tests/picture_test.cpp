@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "picture/colour.hpp"
@@ -347,6 +348,65 @@ TEST(ScaleSharp, Of32BitPixelsScalesEachByteAsTheRgbStretchDoes) {
   std::vector<std::uint8_t> out(4 * 3 * 4, Untouched);
   picture::scaleSharp32(std::vector<std::uint8_t>(10), {4, 4}, {4, 3}, {out.data(), 16});
   EXPECT_EQ(out, std::vector<std::uint8_t>(48, 0));
+}
+
+// Grown again only where the source changed, the picture is the whole stretch's: the rows
+// reported are those drawn from a changed source row (a seam row from either of its two), the
+// others keep what they held, and the kept copy becomes the source.
+TEST(ScaleSharp, OnlyWhereTheSourceChangedLeavesTheWholeStretch) {
+  struct Step {
+    const char* what;
+    std::vector<std::size_t> rows;  // source rows changed
+  };
+  const std::vector<Step> steps = {
+      {"nothing", {}},           {"the top row", {0}},
+      {"the bottom row", {199}}, {"two far apart", {40, 170}},
+      {"every row", {}},
+  };
+  for (const ImageSize to : {ImageSize{762, 572}, ImageSize{1280, 960}, ImageSize{320, 200}}) {
+    SCOPED_TRACE(std::to_string(to.width) + " x " + std::to_string(to.height));
+    const ImageSize from{320, 200};
+    const std::size_t rowBytes = from.width * 4;
+    std::vector<std::uint8_t> pixels(from.height * rowBytes);
+    std::mt19937 random(11);
+    for (auto& byte : pixels) byte = static_cast<std::uint8_t>(random());
+    std::vector<std::uint8_t> kept = pixels;
+    std::vector<std::uint8_t> out(to.width * to.height * 4);
+    picture::scaleSharp32(pixels, from, to, {out.data(), to.width * 4});
+    const std::vector<picture::SharpTap> taps = picture::sharpTaps(from.height, to.height);
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      std::vector<bool> changed(from.height, std::string(step.what) == "every row");
+      for (const std::size_t row : step.rows) changed[row] = true;
+      for (std::size_t y = 0; y < from.height; ++y) {
+        if (changed[y]) pixels[y * rowBytes + random() % rowBytes] ^= 0x5A;
+      }
+      const std::vector<std::uint8_t> before = out;
+      const picture::SharpRows rows =
+          picture::scaleSharp32Changes(pixels, kept, from, to, {out.data(), to.width * 4});
+      std::vector<std::uint8_t> whole(out.size());
+      picture::scaleSharp32(pixels, from, to, {whole.data(), to.width * 4});
+      ASSERT_EQ(out, whole);
+      EXPECT_EQ(kept, pixels);
+      std::size_t first = to.height, end = 0;
+      for (std::size_t y = 0; y < to.height; ++y) {
+        if (changed[taps[y].first] || (taps[y].weight != 0 && changed[taps[y].second])) {
+          first = std::min(first, y);
+          end = y + 1;
+        }
+      }
+      if (end == 0) first = 0;
+      EXPECT_EQ(rows.first, first);
+      EXPECT_EQ(rows.end, end);
+      for (std::size_t y = 0; y < to.height; ++y) {
+        if (y >= rows.first && y < rows.end) continue;
+        ASSERT_TRUE(std::equal(before.begin() + static_cast<std::ptrdiff_t>(y * to.width * 4),
+                               before.begin() + static_cast<std::ptrdiff_t>((y + 1) * to.width * 4),
+                               out.begin() + static_cast<std::ptrdiff_t>(y * to.width * 4)))
+            << "row " << y;
+      }
+    }
+  }
 }
 
 TEST(ScaleSharp, FillsTheTextModeIntoTheGraphicsPicture) {

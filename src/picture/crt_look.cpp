@@ -88,6 +88,16 @@ CRT_WIDE_LOOP void finishRow(const float* __restrict sum, const float* __restric
                              const float* __restrict glow1, const float* __restrict stripes,
                              float keep, float g0, float g1, float depth, std::size_t values,
                              std::int32_t* __restrict index) {
+  // Without the grille each value would gain +0 or -0, which leaves it as it is.
+  if (depth == 0) {
+    for (std::size_t i = 0; i < values; ++i) {
+      float v = sum[i] * keep + glow0[i] * g0 + glow1[i] * g1;
+      v = v > 0 ? v : 0.0F;
+      v = v < 1 ? v : 1.0F;
+      index[i] = static_cast<std::int32_t>(v * static_cast<float>(EncodeSteps) + 0.5F);
+    }
+    return;
+  }
   for (std::size_t i = 0; i < values; ++i) {
     float v = sum[i] * keep + glow0[i] * g0 + glow1[i] * g1;
     v = v > 0 ? v : 0.0F;
@@ -128,23 +138,26 @@ void pack(const std::int32_t* __restrict red, const std::int32_t* __restrict gre
   }
 }
 
-// Output columns [x0, x1) of one source row resampled across, into three planes `width` apart.
+// A colour in linear light, red, green and blue in the first three lanes.
+using Light = float __attribute__((vector_size(16)));
+
+// Output columns [x0, x1) of one source row resampled across, into three planes `width` apart;
+// `linear` holds the palette's colours four floats apart.
 void resampleRow(const std::uint8_t* __restrict src, const float* __restrict linear,
                  const std::uint32_t* first, const float* weights, std::size_t taps,
                  std::size_t width, std::size_t x0, std::size_t x1, float* __restrict out) {
   for (std::size_t x = x0; x < x1; ++x) {
     const std::uint8_t* s = src + first[x];
     const float* w = weights + x * taps;
-    float r = 0, g = 0, b = 0;
+    Light sum = {0, 0, 0, 0};
     for (std::size_t k = 0; k < taps; ++k) {
-      const float* colour = linear + s[k] * 3;
-      r += w[k] * colour[0];
-      g += w[k] * colour[1];
-      b += w[k] * colour[2];
+      Light colour;
+      std::memcpy(&colour, linear + s[k] * 4, sizeof colour);
+      sum += w[k] * colour;
     }
-    out[x] = r;
-    out[width + x] = g;
-    out[2 * width + x] = b;
+    out[x] = sum[0];
+    out[width + x] = sum[1];
+    out[2 * width + x] = sum[2];
   }
 }
 
@@ -334,6 +347,7 @@ CrtLook::CrtLook(std::shared_ptr<const Tables> tables, ThreadPool* pool, std::si
   chunkRows_ = count == 1 ? std::max<std::size_t>(1, size_.height)
                           : std::max<std::size_t>(8, (size_.height + 4 * count - 1) / (4 * count));
   linear_.resize(platform::PaletteEntries * 3);
+  lights_.resize(platform::PaletteEntries * 4);
   glowCells_.resize(GlowRows * GlowColumns * 3);
 }
 
@@ -457,7 +471,7 @@ const float* CrtLook::line(Worker& worker, const Columns& columns, std::size_t s
   float* out = worker.lines.data() + slot * width * 3;
   if (worker.lineRow[slot] == static_cast<std::int64_t>(sourceRow)) return out;
   worker.lineRow[slot] = static_cast<std::int64_t>(sourceRow);
-  resampleRow(indexed_.pixels.data() + sourceRow * columns.sourceWidth, linear_.data(),
+  resampleRow(indexed_.pixels.data() + sourceRow * columns.sourceWidth, lights_.data(),
               columns.first.data(), columns.weights.data(), columns.taps, width, 0, width, out);
   return out;
 }
@@ -470,16 +484,20 @@ void CrtLook::prepareGlow() {
   std::fill(cells.begin(), cells.end(), 0.0F);
   const std::size_t cw = sw / GlowColumns;
   const std::size_t ch = sh / GlowRows;
+  // Red, green and blue added at once, each in the order of the pixels.
   for (std::size_t y = 0; y < GlowRows * ch; ++y) {
     const std::uint8_t* src = indexed_.pixels.data() + y * sw;
     float* c = cells.data() + (y / ch) * GlowColumns * 3;
     for (std::size_t column = 0; column < GlowColumns; ++column, c += 3) {
+      Light sum = {c[0], c[1], c[2], 0};
       for (std::size_t x = 0; x < cw; ++x, ++src) {
-        const float* colour = linear_.data() + *src * 3;
-        c[0] += colour[0];
-        c[1] += colour[1];
-        c[2] += colour[2];
+        Light colour;
+        std::memcpy(&colour, lights_.data() + *src * 4, sizeof colour);
+        sum += colour;
       }
+      c[0] = sum[0];
+      c[1] = sum[1];
+      c[2] = sum[2];
     }
   }
   const float mean = 1.0F / static_cast<float>(cw * ch);
@@ -559,8 +577,7 @@ void CrtLook::render(const platform::Refresh& refresh, CrtTarget target) {
   if (size_.width == 0 || size_.height == 0) return;
   indexRefresh(refresh, indexed_);
   const Tables& tables = *tables_;
-  for (std::size_t i = 0; i < linear_.size(); ++i)
-    linear_[i] = tables.dacLinear[refresh.palette[i] & 63U];
+  lightPalette(refresh.palette);
   prepareGlow();
   const bool graphics = refresh.mode == platform::GraphicsMode;
   const Columns& columns = graphics ? tables.graphicsColumns : tables.textColumns;
@@ -581,6 +598,15 @@ void CrtLook::render(const platform::Refresh& refresh, CrtTarget target) {
     pool_->share(workers_.size(), job);
   } else {
     job(0);
+  }
+}
+
+void CrtLook::lightPalette(const platform::Palette& palette) {
+  const Tables& tables = *tables_;
+  for (std::size_t i = 0; i < linear_.size(); ++i) linear_[i] = tables.dacLinear[palette[i] & 63U];
+  for (std::size_t i = 0; i < platform::PaletteEntries; ++i) {
+    std::copy_n(linear_.begin() + static_cast<std::ptrdiff_t>(i * 3), 3,
+                lights_.begin() + static_cast<std::ptrdiff_t>(i * 4));
   }
 }
 
@@ -615,8 +641,7 @@ CrtLook::RowRange CrtLook::renderChanges(const platform::Refresh& refresh, CrtTa
   if (width == 0 || height == 0) return {};
   indexRefresh(refresh, indexed_);
   const Tables& tables = *tables_;
-  for (std::size_t i = 0; i < linear_.size(); ++i)
-    linear_[i] = tables.dacLinear[refresh.palette[i] & 63U];
+  lightPalette(refresh.palette);
   prepareGlow();
   const bool graphics = refresh.mode == platform::GraphicsMode;
   const Columns& columns = graphics ? tables.graphicsColumns : tables.textColumns;
@@ -697,7 +722,7 @@ CrtLook::RowRange CrtLook::renderChanges(const platform::Refresh& refresh, CrtTa
   for (std::size_t s = 0; s < sourceHeight; ++s) {
     const Span span = changes.lineSpans[s];
     if (span.empty()) continue;
-    resampleRow(pixels + s * sourceWidth, linear_.data(), columns.first.data(),
+    resampleRow(pixels + s * sourceWidth, lights_.data(), columns.first.data(),
                 columns.weights.data(), columns.taps, width, span.first, span.end,
                 changes.lines.data() + s * values);
   }

@@ -135,6 +135,7 @@ class CrtLook {
   const float* line(Worker& worker, const Columns& columns, std::size_t sourceRow);
   const float* glowRow(Worker& worker, std::size_t row);
   void prepareGlow();
+  void lightPalette(const platform::Palette& palette);
 
   ImageSize size_;
   std::shared_ptr<const Tables> tables_;
@@ -146,6 +147,7 @@ class CrtLook {
   // Per refresh.
   IndexedImage indexed_;
   std::vector<float> linear_;         // 256 x 3, the palette in linear light
+  std::vector<float> lights_;         // the same, each colour four floats apart
   std::vector<float> glowCells_;      // the glow at a coarse grid: its rows x columns x 3
   std::unique_ptr<Changes> changes_;  // what renderChanges keeps
 };

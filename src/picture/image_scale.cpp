@@ -213,14 +213,18 @@ class RowStretch {
   std::vector<std::uint8_t> padded_;
 };
 
-// The sharp stretch of `source` pixels of `pixelBytes` each, into rows `pitch` bytes apart.
-void stretchSharp(const std::uint8_t* pixels, ImageSize source, std::size_t pixelBytes,
-                  ImageSize size, std::uint8_t* out, std::size_t pitch) {
+// The sharp stretch of `source` pixels of `pixelBytes` each, into rows `pitch` bytes apart:
+// every output row, or where `changed` has a flag for each source row, only the rows drawn
+// from a flagged one. Returns the output rows written.
+SharpRows stretchSharp(const std::uint8_t* pixels, ImageSize source, std::size_t pixelBytes,
+                       ImageSize size, std::uint8_t* out, std::size_t pitch,
+                       std::span<const std::uint8_t> changed = {}) {
   const std::size_t rowBytes = size.width * pixelBytes;
   if (source.width == 0 || source.height == 0 || size.width == 0 || size.height == 0) {
     for (std::size_t y = 0; y < size.height; ++y) std::memset(out + y * pitch, 0, rowBytes);
-    return;
+    return {0, size.height};
   }
+  const bool everyRow = changed.size() != source.height;
   const std::vector<SharpTap> rows = sharpTaps(source.height, size.height);
   // Where the width stays, the rows are the source's own and nothing is stretched across.
   std::optional<RowStretch> stretchRow;
@@ -247,8 +251,14 @@ void stretchSharp(const std::uint8_t* pixels, ImageSize source, std::size_t pixe
     return stretched.data() + s * slotBytes;
   };
 
+  SharpRows written{size.height, 0};
   for (std::size_t y = 0; y < size.height; ++y) {
     const SharpTap& tap = rows[y];
+    if (!everyRow && changed[tap.first] == 0 && (tap.weight == 0 || changed[tap.second] == 0)) {
+      continue;
+    }
+    written.first = std::min(written.first, y);
+    written.end = y + 1;
     std::uint8_t* dst = out + y * pitch;
     if (tap.weight == 0) {
       std::memcpy(dst, stretchedRow(tap.first), rowBytes);
@@ -259,6 +269,7 @@ void stretchSharp(const std::uint8_t* pixels, ImageSize source, std::size_t pixe
       blendSharp(a, b, tap.weight, rowBytes, dst);
     }
   }
+  return written.first < written.end ? written : SharpRows{};
 }
 
 }  // namespace
@@ -285,6 +296,27 @@ void scaleSharp32(std::span<const std::uint8_t> pixels, ImageSize source, ImageS
                   PixelTarget target) {
   if (pixels.size() < source.width * source.height * 4) source = {0, 0};
   stretchSharp(pixels.data(), source, 4, size, target.pixels, target.pitch);
+}
+
+SharpRows scaleSharp32Changes(std::span<const std::uint8_t> pixels,
+                              std::span<std::uint8_t> previous, ImageSize source, ImageSize size,
+                              PixelTarget target) {
+  const std::size_t rowBytes = source.width * 4;
+  if (pixels.size() < source.height * rowBytes || previous.size() < source.height * rowBytes) {
+    return stretchSharp(pixels.data(), {0, 0}, 4, size, target.pixels, target.pitch);
+  }
+  std::vector<std::uint8_t> changed(source.height);
+  bool any = false;
+  for (std::size_t y = 0; y < source.height; ++y) {
+    const std::uint8_t* now = pixels.data() + y * rowBytes;
+    std::uint8_t* kept = previous.data() + y * rowBytes;
+    if (std::memcmp(now, kept, rowBytes) == 0) continue;
+    std::memcpy(kept, now, rowBytes);
+    changed[y] = 1;
+    any = true;
+  }
+  if (!any) return {};
+  return stretchSharp(pixels.data(), source, 4, size, target.pixels, target.pitch, changed);
 }
 
 RgbImage scaleSharp(const RgbImage& source, ImageSize size) {

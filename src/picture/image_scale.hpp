@@ -37,6 +37,17 @@ RgbImage scaleSharp(const RgbImage& source, ImageSize size);
 // output rows go `target.pitch` bytes apart, as in a texture.
 void scaleSharp32(std::span<const std::uint8_t> pixels, ImageSize source, ImageSize size,
                   PixelTarget target);
+// Output rows [first, end) of a stretch; first == end is none.
+struct SharpRows {
+  std::size_t first = 0;
+  std::size_t end = 0;
+};
+// The same stretch written only where it changed: `previous` holds the source pixels last
+// stretched into `target` (which holds that stretch), and becomes these. Returns the rows
+// written. A source too short for its size gives black, all of it written.
+SharpRows scaleSharp32Changes(std::span<const std::uint8_t> pixels,
+                              std::span<std::uint8_t> previous, ImageSize source, ImageSize size,
+                              PixelTarget target);
 
 // One output column (or row) of the sharp stretch from `source` pixels to `target`: the two
 // source pixels it lies between and the weight of the second, in 1/256 (0: a copy of the first).

@@ -25,6 +25,10 @@ export function setupLayout() {
   // each picture the browser shows, the last refresh given: the program's 70 a second outrun a
   // screen of 60, and a hidden page draws none.
   const kept = { at: 0, bytes: 0 }, grown = { at: 0, bytes: 0, image: null };
+  // The refresh last grown into `grown`, while the canvas shows that as it is: only the rows
+  // that changed since are grown and put again.
+  const previous = { at: 0, bytes: 0 };
+  let canvasGrown = false;
   let sourceWidth = 0, sourceHeight = 0;
   // A box smaller than the mode on either axis is drawn by the 2D canvas instead, from the
   // whole-factor upscale of the refresh, halved (each halving averages pairs exactly) until no
@@ -83,6 +87,7 @@ export function setupLayout() {
         program._intro_letterbox(roomWidth, roomHeight, sourceWidth, sourceHeight);
       }
       shapeFor = key;
+      canvasGrown = false;
       const [width, height] = shape;
       canvas.width = Math.max(1, width);
       canvas.height = Math.max(1, height);
@@ -102,15 +107,28 @@ export function setupLayout() {
     const [width, height, upWidth, upHeight] = shape;
     if (width >= sourceWidth && height >= sourceHeight) {
       const bytes = width * height * 4;
+      if (grown.bytes !== bytes || previous.bytes !== kept.bytes) canvasGrown = false;
       reserve(grown, bytes);
-      program._intro_scale_sharp(kept.at, sourceWidth, sourceHeight, grown.at, width, height);
+      reserve(previous, kept.bytes);
+      let first = 0, end = height;
+      if (canvasGrown) {
+        const rows = program._intro_scale_sharp_changes(kept.at, previous.at, sourceWidth, sourceHeight,
+          grown.at, width, height);
+        first = rows & 0xFFFF;
+        end = rows >>> 16;
+      } else {
+        program._intro_scale_sharp(kept.at, sourceWidth, sourceHeight, grown.at, width, height);
+        program.HEAPU8.copyWithin(previous.at, kept.at, kept.at + kept.bytes);
+      }
       const heap = program.HEAPU8.buffer;
       if (grown.image === null || grown.image.data.buffer !== heap || grown.image.width !== width) {
         grown.image = new ImageData(new Uint8ClampedArray(heap, grown.at, bytes), width, height);
       }
-      context.putImageData(grown.image, 0, 0);
+      if (end > first) context.putImageData(grown.image, 0, 0, 0, first, width, end - first);
+      canvasGrown = true;
       return;
     }
+    canvasGrown = false;
     if (!sourceCurrent) {
       if (source.width !== sourceWidth || source.height !== sourceHeight) {
         source.width = sourceWidth;
@@ -178,7 +196,14 @@ export function setupLayout() {
   // A picture of the canvas's size (the crt look's), as it is.
   function showPicture(rgba, width, height) {
     context.putImageData(new ImageData(rgba, width, height), 0, 0);
+    canvasGrown = false;
   }
+  // A canvas whose memory the browser dropped comes back blank.
+  canvas.addEventListener('contextrestored', () => {
+    canvasGrown = false;
+    if (run.look !== 'crt') paint();
+    else redrawWanted = true;
+  });
 
   // Full screen from its button, a double-click, or a double tap: touch screens do not always
   // turn one into dblclick, and where they do it comes after the page's own and must not switch

@@ -273,6 +273,22 @@ EMSCRIPTEN_KEEPALIVE void intro_scale_sharp(const std::uint8_t* rgba, int width,
                         {out, size.width * 4});
 }
 
+// The same, written only where it changed: `previous` holds the width x height picture last
+// grown into `out`, and becomes this one. Returns the rows written, first | end << 16 (0: none).
+EMSCRIPTEN_KEEPALIVE int intro_scale_sharp_changes(const std::uint8_t* rgba, std::uint8_t* previous,
+                                                   int width, int height, std::uint8_t* out,
+                                                   int outWidth, int outHeight) {
+  if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0) return 0;
+  const picture::ImageSize source{static_cast<std::size_t>(width),
+                                  static_cast<std::size_t>(height)};
+  const picture::ImageSize size{static_cast<std::size_t>(outWidth),
+                                static_cast<std::size_t>(outHeight)};
+  const std::size_t bytes = source.width * source.height * 4;
+  const picture::SharpRows rows = picture::scaleSharp32Changes({rgba, bytes}, {previous, bytes},
+                                                               source, size, {out, size.width * 4});
+  return static_cast<int>(rows.first | rows.end << 16);
+}
+
 // Memory of the program's that the page holds pictures in, as the program's own functions read
 // them there.
 EMSCRIPTEN_KEEPALIVE std::uint8_t* intro_page_buffer(int bytes) {
