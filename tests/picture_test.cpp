@@ -350,7 +350,8 @@ TEST(ScaleSharp, Of32BitPixelsScalesEachByteAsTheRgbStretchDoes) {
   EXPECT_EQ(out, std::vector<std::uint8_t>(48, 0));
 }
 
-// Grown again only where the source changed, the picture is the whole stretch's: the rows
+// A scaler kept for the sizes grows each picture as scaleSharp32 does; grown again only where
+// the source changed, the picture is the whole stretch's: the rows
 // reported are those drawn from a changed source row (a seam row from either of its two), the
 // others keep what they held, and the kept copy becomes the source.
 TEST(ScaleSharp, OnlyWhereTheSourceChangedLeavesTheWholeStretch) {
@@ -372,7 +373,8 @@ TEST(ScaleSharp, OnlyWhereTheSourceChangedLeavesTheWholeStretch) {
     for (auto& byte : pixels) byte = static_cast<std::uint8_t>(random());
     std::vector<std::uint8_t> kept = pixels;
     std::vector<std::uint8_t> out(to.width * to.height * 4);
-    picture::scaleSharp32(pixels, from, to, {out.data(), to.width * 4});
+    picture::SharpScaler scaler(from, to);
+    scaler.scale(pixels, {out.data(), to.width * 4});
     const std::vector<picture::SharpTap> taps = picture::sharpTaps(from.height, to.height);
     for (const Step& step : steps) {
       SCOPED_TRACE(step.what);
@@ -382,8 +384,7 @@ TEST(ScaleSharp, OnlyWhereTheSourceChangedLeavesTheWholeStretch) {
         if (changed[y]) pixels[y * rowBytes + random() % rowBytes] ^= 0x5A;
       }
       const std::vector<std::uint8_t> before = out;
-      const picture::SharpRows rows =
-          picture::scaleSharp32Changes(pixels, kept, from, to, {out.data(), to.width * 4});
+      const picture::SharpRows rows = scaler.scaleChanges(pixels, kept, {out.data(), to.width * 4});
       std::vector<std::uint8_t> whole(out.size());
       picture::scaleSharp32(pixels, from, to, {whole.data(), to.width * 4});
       ASSERT_EQ(out, whole);

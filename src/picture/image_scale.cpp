@@ -213,63 +213,88 @@ class RowStretch {
   std::vector<std::uint8_t> padded_;
 };
 
-// The sharp stretch of `source` pixels of `pixelBytes` each, into rows `pitch` bytes apart:
-// every output row, or where `changed` has a flag for each source row, only the rows drawn
-// from a flagged one. Returns the output rows written.
-SharpRows stretchSharp(const std::uint8_t* pixels, ImageSize source, std::size_t pixelBytes,
-                       ImageSize size, std::uint8_t* out, std::size_t pitch,
+}  // namespace
+
+// The sharp stretch of `source` pixels of `pixelBytes` each to `size`, with what depends only on
+// the sizes worked out once.
+struct SharpScaler::Stretch {
+  Stretch(ImageSize from, std::size_t bytesEach, ImageSize to)
+      : source(from), size(to), pixelBytes(bytesEach) {
+    if (empty()) return;
+    rows = sharpTaps(source.height, size.height);
+    // Where the width stays, the rows are the source's own and nothing is stretched across.
+    if (size.width != source.width) {
+      stretchRow.emplace(sharpTaps(source.width, size.width), pixelBytes);
+      // Each slot has room for the stretch's spare bytes past the row's end.
+      stretched.resize((size.width * pixelBytes + RowStretch::Spare) * 2);
+    }
+  }
+  bool empty() const {
+    return source.width == 0 || source.height == 0 || size.width == 0 || size.height == 0;
+  }
+
+  // Into rows `pitch` bytes apart: every output row, or where `changed` has a flag for each
+  // source row, only the rows drawn from a flagged one. Returns the output rows written.
+  SharpRows operator()(const std::uint8_t* pixels, std::uint8_t* out, std::size_t pitch,
                        std::span<const std::uint8_t> changed = {}) {
-  const std::size_t rowBytes = size.width * pixelBytes;
-  if (source.width == 0 || source.height == 0 || size.width == 0 || size.height == 0) {
-    for (std::size_t y = 0; y < size.height; ++y) std::memset(out + y * pitch, 0, rowBytes);
-    return {0, size.height};
+    const std::size_t rowBytes = size.width * pixelBytes;
+    if (empty()) {
+      for (std::size_t y = 0; y < size.height; ++y) std::memset(out + y * pitch, 0, rowBytes);
+      return {0, size.height};
+    }
+    const bool everyRow = changed.size() != source.height;
+    // Source rows stretched across; each output row needs at most two of them, and they come
+    // in order, so two slots keyed by source row suffice.
+    const std::size_t slotBytes = rowBytes + RowStretch::Spare;
+    std::size_t slotRow[2] = {SIZE_MAX, SIZE_MAX};
+    auto stretchedRow = [&](std::size_t sourceRow) -> const std::uint8_t* {
+      if (!stretchRow) return pixels + sourceRow * rowBytes;
+      for (std::size_t s = 0; s < 2; ++s) {
+        if (slotRow[s] == sourceRow) return stretched.data() + s * slotBytes;
+      }
+      // Rows are asked for in ascending order: the slot with the lower (or no) row is done with.
+      const std::size_t s =
+          slotRow[0] == SIZE_MAX || (slotRow[1] != SIZE_MAX && slotRow[0] < slotRow[1]) ? 0 : 1;
+      slotRow[s] = sourceRow;
+      (*stretchRow)(pixels + sourceRow * source.width * pixelBytes, source.width,
+                    stretched.data() + s * slotBytes);
+      return stretched.data() + s * slotBytes;
+    };
+
+    SharpRows written{size.height, 0};
+    for (std::size_t y = 0; y < size.height; ++y) {
+      const SharpTap& tap = rows[y];
+      if (!everyRow && changed[tap.first] == 0 && (tap.weight == 0 || changed[tap.second] == 0)) {
+        continue;
+      }
+      written.first = std::min(written.first, y);
+      written.end = y + 1;
+      std::uint8_t* dst = out + y * pitch;
+      if (tap.weight == 0) {
+        std::memcpy(dst, stretchedRow(tap.first), rowBytes);
+      } else {
+        // In this order: the slots expect rows in ascending order.
+        const std::uint8_t* a = stretchedRow(tap.first);
+        const std::uint8_t* b = stretchedRow(tap.second);
+        blendSharp(a, b, tap.weight, rowBytes, dst);
+      }
+    }
+    return written.first < written.end ? written : SharpRows{};
   }
-  const bool everyRow = changed.size() != source.height;
-  const std::vector<SharpTap> rows = sharpTaps(source.height, size.height);
-  // Where the width stays, the rows are the source's own and nothing is stretched across.
+
+  ImageSize source;
+  ImageSize size;
+  std::size_t pixelBytes;
+  std::vector<SharpTap> rows;
   std::optional<RowStretch> stretchRow;
-  if (size.width != source.width)
-    stretchRow.emplace(sharpTaps(source.width, size.width), pixelBytes);
+  std::vector<std::uint8_t> stretched;
+};
 
-  // Source rows stretched across; each output row needs at most two of them, and they come in
-  // order, so two slots keyed by source row suffice.
-  // Each slot has room for the stretch's spare bytes past the row's end.
-  const std::size_t slotBytes = rowBytes + RowStretch::Spare;
-  std::vector<std::uint8_t> stretched(stretchRow ? slotBytes * 2 : 0);
-  std::size_t slotRow[2] = {SIZE_MAX, SIZE_MAX};
-  auto stretchedRow = [&](std::size_t sourceRow) -> const std::uint8_t* {
-    if (!stretchRow) return pixels + sourceRow * rowBytes;
-    for (std::size_t s = 0; s < 2; ++s) {
-      if (slotRow[s] == sourceRow) return stretched.data() + s * slotBytes;
-    }
-    // Rows are asked for in ascending order: the slot with the lower (or no) row is done with.
-    const std::size_t s =
-        slotRow[0] == SIZE_MAX || (slotRow[1] != SIZE_MAX && slotRow[0] < slotRow[1]) ? 0 : 1;
-    slotRow[s] = sourceRow;
-    (*stretchRow)(pixels + sourceRow * source.width * pixelBytes, source.width,
-                  stretched.data() + s * slotBytes);
-    return stretched.data() + s * slotBytes;
-  };
+namespace {
 
-  SharpRows written{size.height, 0};
-  for (std::size_t y = 0; y < size.height; ++y) {
-    const SharpTap& tap = rows[y];
-    if (!everyRow && changed[tap.first] == 0 && (tap.weight == 0 || changed[tap.second] == 0)) {
-      continue;
-    }
-    written.first = std::min(written.first, y);
-    written.end = y + 1;
-    std::uint8_t* dst = out + y * pitch;
-    if (tap.weight == 0) {
-      std::memcpy(dst, stretchedRow(tap.first), rowBytes);
-    } else {
-      // In this order: the slots expect rows in ascending order.
-      const std::uint8_t* a = stretchedRow(tap.first);
-      const std::uint8_t* b = stretchedRow(tap.second);
-      blendSharp(a, b, tap.weight, rowBytes, dst);
-    }
-  }
-  return written.first < written.end ? written : SharpRows{};
+void stretchSharp(const std::uint8_t* pixels, ImageSize source, std::size_t pixelBytes,
+                  ImageSize size, std::uint8_t* out, std::size_t pitch) {
+  SharpScaler::Stretch(source, pixelBytes, size)(pixels, out, pitch);
 }
 
 }  // namespace
@@ -298,25 +323,47 @@ void scaleSharp32(std::span<const std::uint8_t> pixels, ImageSize source, ImageS
   stretchSharp(pixels.data(), source, 4, size, target.pixels, target.pitch);
 }
 
-SharpRows scaleSharp32Changes(std::span<const std::uint8_t> pixels,
-                              std::span<std::uint8_t> previous, ImageSize source, ImageSize size,
-                              PixelTarget target) {
+SharpScaler::SharpScaler(ImageSize source, ImageSize size)
+    : stretch_(std::make_unique<Stretch>(source, 4, size)) {}
+SharpScaler::SharpScaler(SharpScaler&&) noexcept = default;
+SharpScaler& SharpScaler::operator=(SharpScaler&&) noexcept = default;
+SharpScaler::~SharpScaler() = default;
+
+ImageSize SharpScaler::source() const {
+  return stretch_->source;
+}
+ImageSize SharpScaler::size() const {
+  return stretch_->size;
+}
+
+void SharpScaler::scale(std::span<const std::uint8_t> pixels, PixelTarget target) {
+  if (pixels.size() < stretch_->source.width * stretch_->source.height * 4) {
+    stretchSharp(pixels.data(), {0, 0}, 4, stretch_->size, target.pixels, target.pitch);
+    return;
+  }
+  (*stretch_)(pixels.data(), target.pixels, target.pitch);
+}
+
+SharpRows SharpScaler::scaleChanges(std::span<const std::uint8_t> pixels,
+                                    std::span<std::uint8_t> previous, PixelTarget target) {
+  const ImageSize source = stretch_->source;
   const std::size_t rowBytes = source.width * 4;
   if (pixels.size() < source.height * rowBytes || previous.size() < source.height * rowBytes) {
-    return stretchSharp(pixels.data(), {0, 0}, 4, size, target.pixels, target.pitch);
+    scale({}, target);
+    return {0, stretch_->size.height};
   }
-  std::vector<std::uint8_t> changed(source.height);
+  changed_.assign(source.height, 0);
   bool any = false;
   for (std::size_t y = 0; y < source.height; ++y) {
     const std::uint8_t* now = pixels.data() + y * rowBytes;
     std::uint8_t* kept = previous.data() + y * rowBytes;
     if (std::memcmp(now, kept, rowBytes) == 0) continue;
     std::memcpy(kept, now, rowBytes);
-    changed[y] = 1;
+    changed_[y] = 1;
     any = true;
   }
   if (!any) return {};
-  return stretchSharp(pixels.data(), source, 4, size, target.pixels, target.pitch, changed);
+  return (*stretch_)(pixels.data(), target.pixels, target.pitch, changed_);
 }
 
 RgbImage scaleSharp(const RgbImage& source, ImageSize size) {

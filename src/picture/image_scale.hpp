@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -42,12 +43,30 @@ struct SharpRows {
   std::size_t first = 0;
   std::size_t end = 0;
 };
-// The same stretch written only where it changed: `previous` holds the source pixels last
-// stretched into `target` (which holds that stretch), and becomes these. Returns the rows
-// written. A source too short for its size gives black, all of it written.
-SharpRows scaleSharp32Changes(std::span<const std::uint8_t> pixels,
-                              std::span<std::uint8_t> previous, ImageSize source, ImageSize size,
-                              PixelTarget target);
+// scaleSharp32 from one size to another, with what depends only on the two sizes worked out
+// once, for a display that grows every refresh.
+class SharpScaler {
+ public:
+  SharpScaler(ImageSize source, ImageSize size);
+  SharpScaler(SharpScaler&&) noexcept;
+  SharpScaler& operator=(SharpScaler&&) noexcept;
+  ~SharpScaler();
+
+  ImageSize source() const;
+  ImageSize size() const;
+  void scale(std::span<const std::uint8_t> pixels, PixelTarget target);
+  // The same, written only where it changed: `previous` holds the source pixels last grown into
+  // `target` (which holds that picture), and becomes these. Returns the rows written. A source
+  // too short for its size gives black, all of it written.
+  SharpRows scaleChanges(std::span<const std::uint8_t> pixels, std::span<std::uint8_t> previous,
+                         PixelTarget target);
+
+  struct Stretch;
+
+ private:
+  std::unique_ptr<Stretch> stretch_;
+  std::vector<std::uint8_t> changed_;  // a flag for each source row
+};
 
 // One output column (or row) of the sharp stretch from `source` pixels to `target`: the two
 // source pixels it lies between and the weight of the second, in 1/256 (0: a copy of the first).

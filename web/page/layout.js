@@ -29,6 +29,8 @@ export function setupLayout() {
   // that changed since are grown and put again.
   const previous = { at: 0, bytes: 0 };
   let canvasGrown = false;
+  // The program's scaler for the sizes below.
+  const scaler = { at: 0, key: '' };
   let sourceWidth = 0, sourceHeight = 0;
   // A box smaller than the mode on either axis is drawn by the 2D canvas instead, from the
   // whole-factor upscale of the refresh, halved (each halving averages pairs exactly) until no
@@ -110,14 +112,19 @@ export function setupLayout() {
       if (grown.bytes !== bytes || previous.bytes !== kept.bytes) canvasGrown = false;
       reserve(grown, bytes);
       reserve(previous, kept.bytes);
+      const sizes = [sourceWidth, sourceHeight, width, height].join(' ');
+      if (scaler.key !== sizes) {
+        if (scaler.at !== 0) program._intro_sharp_scaler_free(scaler.at);
+        scaler.at = program._intro_sharp_scaler(sourceWidth, sourceHeight, width, height);
+        scaler.key = sizes;
+      }
       let first = 0, end = height;
       if (canvasGrown) {
-        const rows = program._intro_scale_sharp_changes(kept.at, previous.at, sourceWidth, sourceHeight,
-          grown.at, width, height);
+        const rows = program._intro_scale_sharp_changes(scaler.at, kept.at, previous.at, grown.at);
         first = rows & 0xFFFF;
         end = rows >>> 16;
       } else {
-        program._intro_scale_sharp(kept.at, sourceWidth, sourceHeight, grown.at, width, height);
+        program._intro_scale_sharp(scaler.at, kept.at, grown.at);
         program.HEAPU8.copyWithin(previous.at, kept.at, kept.at + kept.bytes);
       }
       const heap = program.HEAPU8.buffer;

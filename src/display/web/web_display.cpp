@@ -261,31 +261,34 @@ EMSCRIPTEN_KEEPALIVE void intro_letterbox(int roomWidth, int roomHeight, int sou
 }
 
 // The sharp look of a width x height RGBA picture grown into an outWidth x outHeight box, as the
-// window grows it; the page calls it once for each picture the browser shows.
-EMSCRIPTEN_KEEPALIVE void intro_scale_sharp(const std::uint8_t* rgba, int width, int height,
-                                            std::uint8_t* out, int outWidth, int outHeight) {
-  if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0) return;
-  const picture::ImageSize source{static_cast<std::size_t>(width),
-                                  static_cast<std::size_t>(height)};
-  const picture::ImageSize size{static_cast<std::size_t>(outWidth),
-                                static_cast<std::size_t>(outHeight)};
-  picture::scaleSharp32({rgba, source.width * source.height * 4}, source, size,
-                        {out, size.width * 4});
+// window grows it; what depends only on the two sizes is worked out once, in a scaler the page
+// keeps while they stay. Null for a size of nothing.
+EMSCRIPTEN_KEEPALIVE picture::SharpScaler* intro_sharp_scaler(int width, int height, int outWidth,
+                                                              int outHeight) {
+  if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0) return nullptr;
+  return new picture::SharpScaler(
+      {static_cast<std::size_t>(width), static_cast<std::size_t>(height)},
+      {static_cast<std::size_t>(outWidth), static_cast<std::size_t>(outHeight)});
+}
+EMSCRIPTEN_KEEPALIVE void intro_sharp_scaler_free(picture::SharpScaler* scaler) {
+  delete scaler;
 }
 
-// The same, written only where it changed: `previous` holds the width x height picture last
-// grown into `out`, and becomes this one. Returns the rows written, first | end << 16 (0: none).
-EMSCRIPTEN_KEEPALIVE int intro_scale_sharp_changes(const std::uint8_t* rgba, std::uint8_t* previous,
-                                                   int width, int height, std::uint8_t* out,
-                                                   int outWidth, int outHeight) {
-  if (width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0) return 0;
-  const picture::ImageSize source{static_cast<std::size_t>(width),
-                                  static_cast<std::size_t>(height)};
-  const picture::ImageSize size{static_cast<std::size_t>(outWidth),
-                                static_cast<std::size_t>(outHeight)};
+// The page calls these once for each picture the browser shows: the whole picture, or only
+// where it changed, `previous` holding the picture last grown into `out` and becoming this one;
+// that returns the rows written, first | end << 16 (0: none).
+EMSCRIPTEN_KEEPALIVE void intro_scale_sharp(picture::SharpScaler* scaler, const std::uint8_t* rgba,
+                                            std::uint8_t* out) {
+  const picture::ImageSize source = scaler->source();
+  scaler->scale({rgba, source.width * source.height * 4}, {out, scaler->size().width * 4});
+}
+EMSCRIPTEN_KEEPALIVE int intro_scale_sharp_changes(picture::SharpScaler* scaler,
+                                                   const std::uint8_t* rgba, std::uint8_t* previous,
+                                                   std::uint8_t* out) {
+  const picture::ImageSize source = scaler->source();
   const std::size_t bytes = source.width * source.height * 4;
-  const picture::SharpRows rows = picture::scaleSharp32Changes({rgba, bytes}, {previous, bytes},
-                                                               source, size, {out, size.width * 4});
+  const picture::SharpRows rows =
+      scaler->scaleChanges({rgba, bytes}, {previous, bytes}, {out, scaler->size().width * 4});
   return static_cast<int>(rows.first | rows.end << 16);
 }
 

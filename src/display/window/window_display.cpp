@@ -414,10 +414,14 @@ bool WindowDisplay::draw(const Refresh& refresh) {
   // Sharp pixels, smooth shape, on the CPU; the presenter only copies, or repeats whole pixels.
   pixels_.resize(sourceSize.width * sourceSize.height * 4);
   picture::writePixels(refresh, format, {pixels_.data(), sourceSize.width * 4});
-  picture::scaleSharp32(
-      pixels_, sourceSize,
-      {static_cast<std::size_t>(textureSize.width), static_cast<std::size_t>(textureSize.height)},
-      *target);
+  const picture::ImageSize grown{static_cast<std::size_t>(textureSize.width),
+                                 static_cast<std::size_t>(textureSize.height)};
+  if (!sharp_ || sharp_->source().width != sourceSize.width ||
+      sharp_->source().height != sourceSize.height || sharp_->size().width != grown.width ||
+      sharp_->size().height != grown.height) {
+    sharp_.emplace(sourceSize, grown);
+  }
+  sharp_->scale(pixels_, *target);
   return true;
 }
 
