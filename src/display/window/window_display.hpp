@@ -94,9 +94,9 @@ class WindowDisplay final : public vga::VgaDisplay {
   // presenter copies 1:1 or repeats by whole pixels: software OpenGL spends far more on render
   // targets and filtering.
   std::unique_ptr<Presenter> presenter_;
-  std::vector<std::uint8_t> pixels_;  // the refresh at its own size
+  std::vector<std::uint8_t> pixels_;           // the refresh at its own size
   std::optional<picture::SharpScaler> sharp_;  // kept while the sizes stay
-  picture::Rect drawnArea_{};         // where the picture drawn last goes, in an output this large
+  picture::Rect drawnArea_{};  // where the picture drawn last goes, in an output this large
   picture::Size drawnOutput_{};
   picture::Look look_;
   std::string title_;
