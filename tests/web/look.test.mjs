@@ -128,6 +128,10 @@ for (const workerCase of WorkerCases) {
     await step();
     await lookByWorkers(page, `${where}, gone back to refresh 30 and a step on`, workerCase.record, 31);
     if (workerCase.resize) {
+      // The program draws the new size itself once the page has laid it out; a step before then
+      // could go to the workers at the old size and be shown just before the sharp picture that
+      // stands in at the new one.
+      await page.evaluate(() => { window.intro.lookBy = null; });
       await page.setViewportSize(workerCase.resize);
       await page.waitForFunction(() => window.intro.lookBy === 'page', null, { timeout: 10000 }).catch(() => {});
       await step();
