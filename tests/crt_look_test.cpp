@@ -406,44 +406,48 @@ TEST(SharedCrtLook, DrawsEachPictureAsAFreshLookDoesOnAnyThread) {
 // of 200 and of 400 lines, with the mask and without, in each form of output.
 TEST(CrtLook, DrawingOnlyTheChangesLeavesThePictureAWholeOneDraws) {
   const Busy busy;
+  // What a step changes: the mode, the 256-colour mode's pixels, the text cells, the palette.
+  struct Screen {
+    std::uint8_t mode = platform::GraphicsMode;
+    std::vector<std::uint8_t> pixels;
+    std::vector<std::uint8_t> cells;
+    platform::Palette palette{};
+  };
   struct Step {
     const char* what;
-    std::function<void(platform::Refresh&, std::vector<std::uint8_t>&, platform::Palette&)> change;
+    std::function<void(Screen&)> change;
     bool writes;  // whether any row is written
   };
   const auto pixel = [](std::size_t x, std::size_t y) { return y * platform::ScreenWidth + x; };
   const std::vector<Step> steps = {
-      {"the first picture", [](auto&, auto&, auto&) {}, true},
-      {"the same refresh again", [](auto&, auto&, auto&) {}, false},
-      {"the top left pixel", [&](auto&, auto& p, auto&) { p[pixel(0, 0)] ^= 0x55; }, true},
-      {"the bottom right pixel", [&](auto&, auto& p, auto&) { p[pixel(319, 199)] ^= 0x55; }, true},
+      {"the first picture", [](Screen&) {}, true},
+      {"the same refresh again", [](Screen&) {}, false},
+      {"the top left pixel", [&](Screen& s) { s.pixels[pixel(0, 0)] ^= 0x55; }, true},
+      {"the bottom right pixel", [&](Screen& s) { s.pixels[pixel(319, 199)] ^= 0x55; }, true},
       {"a band scrolled",
-       [&](auto&, auto& p, auto&) {
+       [&](Screen& s) {
          for (std::size_t y = 170; y < 198; ++y) {
-           std::rotate(p.begin() + static_cast<std::ptrdiff_t>(pixel(0, y)),
-                       p.begin() + static_cast<std::ptrdiff_t>(pixel(3, y)),
-                       p.begin() + static_cast<std::ptrdiff_t>(pixel(0, y + 1)));
+           std::rotate(s.pixels.begin() + static_cast<std::ptrdiff_t>(pixel(0, y)),
+                       s.pixels.begin() + static_cast<std::ptrdiff_t>(pixel(3, y)),
+                       s.pixels.begin() + static_cast<std::ptrdiff_t>(pixel(0, y + 1)));
          }
        },
        true},
-      {"the flat block's colour", [](auto&, auto&, auto& palette) { palette[255 * 3] = 20; }, true},
+      {"the flat block's colour", [](Screen& s) { s.palette[255 * 3] = 20; }, true},
       {"a pixel drawn in another entry of the same colour",
-       [&](auto&, auto& p, auto& palette) {
-         std::copy_n(palette.begin() + 255 * 3, 3, palette.begin() + 254 * 3);
-         for (std::size_t i = 0; i < p.size(); ++i) {
-           if (p[i] == 254) p[i] = 253;
+       [&](Screen& s) {
+         std::copy_n(s.palette.begin() + 255 * 3, 3, s.palette.begin() + 254 * 3);
+         for (std::uint8_t& p : s.pixels) {
+           if (p == 254) p = 253;
          }
-         p[pixel(100, 60)] = 254;
+         s.pixels[pixel(100, 60)] = 254;
        },
        true},
-      {"the same, now only its entry", [&](auto&, auto& p, auto&) { p[pixel(100, 60)] = 255; },
-       false},
-      {"bits a DAC does not take", [](auto&, auto&, auto& palette) { palette[255 * 3] |= 0x40; },
-       false},
-      {"the text mode", [&](auto& r, auto&, auto&) { r.mode = platform::TextMode; }, true},
-      {"a cell", [&](auto&, auto&, auto&) {}, true},
-      {"back to the 256-colour mode",
-       [&](auto& r, auto&, auto&) { r.mode = platform::GraphicsMode; }, true},
+      {"the same, now only its entry", [&](Screen& s) { s.pixels[pixel(100, 60)] = 255; }, false},
+      {"bits a DAC does not take", [](Screen& s) { s.palette[255 * 3] |= 0x40; }, false},
+      {"the text mode", [](Screen& s) { s.mode = platform::TextMode; }, true},
+      {"a cell", [](Screen& s) { s.cells[0] ^= 1; }, true},
+      {"back to the 256-colour mode", [](Screen& s) { s.mode = platform::GraphicsMode; }, true},
   };
   for (const ImageSize size : {ImageSize{640, 480}, ImageSize{1066, 800}, ImageSize{1600, 1200}}) {
     for (const bool rgb24 : {false, true}) {
@@ -455,17 +459,15 @@ TEST(CrtLook, DrawingOnlyTheChangesLeavesThePictureAWholeOneDraws) {
       std::vector<std::uint8_t> drawn(pitch * size.height, 0xAB);
       std::vector<std::uint8_t> expected(drawn.size());
       const picture::CrtTarget target{drawn.data(), pitch, rgb24, picture::PixelFormat::Rgba};
-      std::vector<std::uint8_t> pixels = busy.pixels;
-      std::vector<std::uint8_t> cells = busy.cells;
-      platform::Palette palette = busy.palette;
-      platform::Refresh refresh{1, platform::GraphicsMode, pixels, palette};
+      Screen screen{platform::GraphicsMode, busy.pixels, busy.cells, busy.palette};
+      platform::Refresh refresh{1, screen.mode, screen.pixels, screen.palette};
       for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        step.change(refresh, pixels, palette);
-        if (std::string(step.what) == "a cell") cells[0] ^= 1;
-        refresh.pixels = refresh.mode == platform::GraphicsMode
-                             ? std::span<const std::uint8_t>(pixels)
-                             : std::span<const std::uint8_t>(cells);
+        step.change(screen);
+        refresh.mode = screen.mode;
+        refresh.pixels = screen.mode == platform::GraphicsMode
+                             ? std::span<const std::uint8_t>(screen.pixels)
+                             : std::span<const std::uint8_t>(screen.cells);
         const std::vector<std::uint8_t> before = drawn;
         const CrtLook::RowRange rows = look.renderChanges(refresh, target);
         whole.render(refresh, {expected.data(), pitch, rgb24, picture::PixelFormat::Rgba});

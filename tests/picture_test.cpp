@@ -358,11 +358,12 @@ TEST(ScaleSharp, OnlyWhereTheSourceChangedLeavesTheWholeStretch) {
   struct Step {
     const char* what;
     std::vector<std::size_t> rows;  // source rows changed
+    bool everyRow = false;
   };
   const std::vector<Step> steps = {
       {"nothing", {}},           {"the top row", {0}},
       {"the bottom row", {199}}, {"two far apart", {40, 170}},
-      {"every row", {}},
+      {"every row", {}, true},
   };
   for (const ImageSize to : {ImageSize{762, 572}, ImageSize{1280, 960}, ImageSize{320, 200}}) {
     SCOPED_TRACE(std::to_string(to.width) + " x " + std::to_string(to.height));
@@ -378,7 +379,7 @@ TEST(ScaleSharp, OnlyWhereTheSourceChangedLeavesTheWholeStretch) {
     const std::vector<picture::SharpTap> taps = picture::sharpTaps(from.height, to.height);
     for (const Step& step : steps) {
       SCOPED_TRACE(step.what);
-      std::vector<bool> changed(from.height, std::string(step.what) == "every row");
+      std::vector<bool> changed(from.height, step.everyRow);
       for (const std::size_t row : step.rows) changed[row] = true;
       for (std::size_t y = 0; y < from.height; ++y) {
         if (changed[y]) pixels[y * rowBytes + random() % rowBytes] ^= 0x5A;

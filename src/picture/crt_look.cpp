@@ -161,10 +161,12 @@ void resampleRow(const std::uint8_t* __restrict src, const float* __restrict lin
   }
 }
 
-// Pixels [x0, x1) of one output row from its planes' steps.
-void storeRow(const std::int32_t* red, const std::int32_t* green, const std::int32_t* blue,
-              const std::uint8_t* encode, CrtTarget target, std::size_t y, std::size_t x0,
-              std::size_t x1) {
+// Pixels [x0, x1) of one output row from its planes' steps. Out of line: inlined into its one
+// caller, the packing loop loses its __restrict promises and runs a seventh slower.
+__attribute__((noinline)) void storeRow(const std::int32_t* red, const std::int32_t* green,
+                                        const std::int32_t* blue, const std::uint8_t* encode,
+                                        CrtTarget target, std::size_t y, std::size_t x0,
+                                        std::size_t x1) {
   std::uint8_t* dst = target.pixels + y * target.pitch;
   if (target.rgb24) {
     for (std::size_t x = x0; x < x1; ++x) {
@@ -211,6 +213,18 @@ struct Span {
     end = std::max(end, other.end);
   }
 };
+
+// The output columns that take any of [first, last] among the `count` beginning at each one's
+// entry of `starts`, which rise with the column.
+Span reaching(const std::vector<std::uint32_t>& starts, std::size_t count, std::size_t first,
+              std::size_t last) {
+  const auto before = [&](std::uint32_t start) { return start + count <= first; };
+  const auto within = [&](std::uint32_t start) { return start <= last; };
+  return {static_cast<std::size_t>(std::partition_point(starts.begin(), starts.end(), before) -
+                                   starts.begin()),
+          static_cast<std::size_t>(std::partition_point(starts.begin(), starts.end(), within) -
+                                   starts.begin())};
+}
 
 // For each of `outputs` pixels along one direction, the glow grid's cell before its centre and
 // the weight of the one after, over a grid of `cells`.
@@ -303,7 +317,6 @@ struct CrtLook::Changes {
   std::uint8_t mode = 0;
   std::vector<std::uint32_t> colours;  // each source pixel's DAC colour, 6 bits a channel
   std::vector<float> lines;            // every source row resampled across: linear RGB planes
-  std::vector<float> sums;             // every output row's light from its lines, the same
   std::vector<float> glowCells;
   // The output columns each source row's and each glow grid row's changes reach.
   std::vector<Span> lineSpans;
@@ -346,7 +359,6 @@ CrtLook::CrtLook(std::shared_ptr<const Tables> tables, ThreadPool* pool, std::si
   // piece starts its lines afresh.
   chunkRows_ = count == 1 ? std::max<std::size_t>(1, size_.height)
                           : std::max<std::size_t>(8, (size_.height + 4 * count - 1) / (4 * count));
-  linear_.resize(platform::PaletteEntries * 3);
   lights_.resize(platform::PaletteEntries * 4);
   glowCells_.resize(GlowRows * GlowColumns * 3);
 }
@@ -547,13 +559,31 @@ const float* CrtLook::glowRow(Worker& worker, std::size_t row) {
   return out;
 }
 
-void CrtLook::renderRows(Worker& worker, const Columns& columns, const Rows& rows, CrtTarget target,
-                         std::size_t firstRow, std::size_t endRow) {
+void CrtLook::finishSpan(Worker& worker, CrtTarget target, std::size_t y, std::size_t x0,
+                         std::size_t x1) {
   const Tables& tables = *tables_;
-  const std::size_t values = size_.width * 3;
+  const std::size_t width = size_.width;
   const auto bloom = static_cast<float>(tables.parameters.bloom);
   const auto depth = static_cast<float>(tables.maskDepth);
-  const std::uint8_t* encode = tables.encode.data();
+  const float* glow0 = glowRow(worker, tables.glowRow[y]);
+  const float* glow1 = glowRow(worker, tables.glowRow[y] + 1);
+  const float w = tables.glowWeight[y];
+  std::int32_t* index = worker.index.data();
+  // The three planes' spans, or a whole row's planes as one run: the loop's vectors keep on
+  // across them, which several runs' ends would cost.
+  const std::size_t runs = x0 == 0 && x1 == width ? 1 : 3;
+  const std::size_t length = runs == 1 ? 3 * width : x1 - x0;
+  for (std::size_t c = 0; c < runs; ++c) {
+    const std::size_t at = c * width + x0;
+    finishRow(worker.sum.data() + at, glow0 + at, glow1 + at, tables.stripes.data() + at, 1 - bloom,
+              bloom * (1 - w), bloom * w, depth, length, index + at);
+  }
+  storeRow(index, index + width, index + 2 * width, tables.encode.data(), target, y, x0, x1);
+}
+
+void CrtLook::renderRows(Worker& worker, const Columns& columns, const Rows& rows, CrtTarget target,
+                         std::size_t firstRow, std::size_t endRow) {
+  const std::size_t values = size_.width * 3;
   for (std::size_t y = firstRow; y < endRow; ++y) {
     float* sum = worker.sum.data();
     if (rows.begin[y] == rows.begin[y + 1]) std::fill(sum, sum + values, 0.0F);
@@ -562,26 +592,26 @@ void CrtLook::renderRows(Worker& worker, const Columns& columns, const Rows& row
       accumulate(line(worker, columns, tap.sourceRow), tap.a0, tap.a1, tap.a2, tap.a3, values,
                  t == rows.begin[y], sum);
     }
-    const float* glow0 = glowRow(worker, tables.glowRow[y]);
-    const float* glow1 = glowRow(worker, tables.glowRow[y] + 1);
-    const float w = tables.glowWeight[y];
-    finishRow(sum, glow0, glow1, tables.stripes.data(), 1 - bloom, bloom * (1 - w), bloom * w,
-              depth, values, worker.index.data());
-    const std::size_t width = size_.width;
-    const std::int32_t* red = worker.index.data();
-    storeRow(red, red + width, red + 2 * width, encode, target, y, 0, width);
+    finishSpan(worker, target, y, 0, size_.width);
   }
+}
+
+CrtLook::ModeTables CrtLook::prepare(const platform::Refresh& refresh) {
+  indexRefresh(refresh, indexed_);
+  const Tables& tables = *tables_;
+  for (std::size_t i = 0; i < platform::PaletteEntries; ++i) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      lights_[i * 4 + c] = tables.dacLinear[refresh.palette[i * 3 + c] & 63U];
+    }
+  }
+  prepareGlow();
+  if (refresh.mode == platform::GraphicsMode) return {tables.graphicsColumns, tables.graphicsRows};
+  return {tables.textColumns, tables.textRows};
 }
 
 void CrtLook::render(const platform::Refresh& refresh, CrtTarget target) {
   if (size_.width == 0 || size_.height == 0) return;
-  indexRefresh(refresh, indexed_);
-  const Tables& tables = *tables_;
-  lightPalette(refresh.palette);
-  prepareGlow();
-  const bool graphics = refresh.mode == platform::GraphicsMode;
-  const Columns& columns = graphics ? tables.graphicsColumns : tables.textColumns;
-  const Rows& rows = graphics ? tables.graphicsRows : tables.textRows;
+  const ModeTables mode = prepare(refresh);
   for (Worker& worker : workers_) {
     std::fill(worker.lineRow.begin(), worker.lineRow.end(), -1);
     worker.glowRow = {-1, -1};
@@ -590,7 +620,7 @@ void CrtLook::render(const platform::Refresh& refresh, CrtTarget target) {
   std::atomic<std::size_t> next{0};
   const std::function<void(std::size_t)> job = [&](std::size_t member) {
     for (std::size_t chunk = next++; chunk < chunks; chunk = next++) {
-      renderRows(workers_[member], columns, rows, target, chunk * chunkRows_,
+      renderRows(workers_[member], mode.columns, mode.rows, target, chunk * chunkRows_,
                  std::min(size_.height, (chunk + 1) * chunkRows_));
     }
   };
@@ -601,51 +631,16 @@ void CrtLook::render(const platform::Refresh& refresh, CrtTarget target) {
   }
 }
 
-void CrtLook::lightPalette(const platform::Palette& palette) {
-  const Tables& tables = *tables_;
-  for (std::size_t i = 0; i < linear_.size(); ++i) linear_[i] = tables.dacLinear[palette[i] & 63U];
-  for (std::size_t i = 0; i < platform::PaletteEntries; ++i) {
-    std::copy_n(linear_.begin() + static_cast<std::ptrdiff_t>(i * 3), 3,
-                lights_.begin() + static_cast<std::ptrdiff_t>(i * 4));
-  }
-}
-
 void CrtLook::forgetChanges() {
   if (changes_) changes_->drawn = false;
-}
-
-void CrtLook::writeSpan(Changes& changes, CrtTarget target, std::size_t y, std::size_t x0,
-                        std::size_t x1) {
-  const Tables& tables = *tables_;
-  const std::size_t width = size_.width;
-  const auto bloom = static_cast<float>(tables.parameters.bloom);
-  const auto depth = static_cast<float>(tables.maskDepth);
-  // Whole rows of the glow, kept while output rows in order need them.
-  Worker& worker = workers_.front();
-  const float* glow0 = glowRow(worker, tables.glowRow[y]);
-  const float* glow1 = glowRow(worker, tables.glowRow[y] + 1);
-  const float w = tables.glowWeight[y];
-  const float* sum = changes.sums.data();
-  std::int32_t* index = changes.index.data();
-  for (std::size_t c = 0; c < 3; ++c) {
-    const std::size_t at = c * width + x0;
-    finishRow(sum + at, glow0 + at, glow1 + at, tables.stripes.data() + at, 1 - bloom,
-              bloom * (1 - w), bloom * w, depth, x1 - x0, index + at);
-  }
-  storeRow(index, index + width, index + 2 * width, tables.encode.data(), target, y, x0, x1);
 }
 
 CrtLook::RowRange CrtLook::renderChanges(const platform::Refresh& refresh, CrtTarget target) {
   const std::size_t width = size_.width;
   const std::size_t height = size_.height;
   if (width == 0 || height == 0) return {};
-  indexRefresh(refresh, indexed_);
+  const auto [columns, rows] = prepare(refresh);
   const Tables& tables = *tables_;
-  lightPalette(refresh.palette);
-  prepareGlow();
-  const bool graphics = refresh.mode == platform::GraphicsMode;
-  const Columns& columns = graphics ? tables.graphicsColumns : tables.textColumns;
-  const Rows& rows = graphics ? tables.graphicsRows : tables.textRows;
   if (!changes_) changes_ = std::make_unique<Changes>();
   Changes& changes = *changes_;
   const std::size_t values = width * 3;
@@ -663,8 +658,6 @@ CrtLook::RowRange CrtLook::renderChanges(const platform::Refresh& refresh, CrtTa
   if (whole) {
     changes.colours.resize(sourceWidth * sourceHeight);
     changes.lines.resize(sourceHeight * values);
-    changes.sums.resize(values);
-    changes.index.resize(values);
     changes.lineSpans.assign(sourceHeight, Span{0, width});
     changes.glowSpans.fill(Span{0, width});
     for (std::size_t i = 0; i < changes.colours.size(); ++i) changes.colours[i] = colour[pixels[i]];
@@ -683,13 +676,7 @@ CrtLook::RowRange CrtLook::renderChanges(const platform::Refresh& refresh, CrtTa
         last = x;
       }
       if (first == SIZE_MAX) continue;
-      // The output columns whose taps reach a changed pixel; the taps' starts rise with x.
-      const std::uint32_t* starts = columns.first.data();
-      const auto reaches = [&](std::uint32_t start) { return start + columns.taps <= first; };
-      const auto stops = [&](std::uint32_t start) { return start <= last; };
-      changes.lineSpans[s] = {
-          static_cast<std::size_t>(std::partition_point(starts, starts + width, reaches) - starts),
-          static_cast<std::size_t>(std::partition_point(starts, starts + width, stops) - starts)};
+      changes.lineSpans[s] = reaching(columns.first, columns.taps, first, last);
     }
     for (std::size_t row = 0; row < GlowRows; ++row) {
       const float* now = glowCells_.data() + row * GlowColumns * 3;
@@ -706,16 +693,12 @@ CrtLook::RowRange CrtLook::renderChanges(const platform::Refresh& refresh, CrtTa
         continue;
       }
       // A column takes the cell at its left and the next one.
-      const std::uint32_t* left = tables.glowColumn.data();
-      const auto before = [&](std::uint32_t cell) { return cell + 1 < first; };
-      const auto within = [&](std::uint32_t cell) { return cell <= last; };
-      changes.glowSpans[row] = {
-          static_cast<std::size_t>(std::partition_point(left, left + width, before) - left),
-          static_cast<std::size_t>(std::partition_point(left, left + width, within) - left)};
+      changes.glowSpans[row] = reaching(tables.glowColumn, 2, first, last);
     }
   }
   changes.glowCells = glowCells_;
-  workers_.front().glowRow = {-1, -1};
+  Worker& worker = workers_.front();
+  worker.glowRow = {-1, -1};
   changes.drawn = true;
   changes.mode = refresh.mode;
 
@@ -727,7 +710,7 @@ CrtLook::RowRange CrtLook::renderChanges(const platform::Refresh& refresh, CrtTa
                 changes.lines.data() + s * values);
   }
   Span written;
-  float* sum = changes.sums.data();
+  float* sum = worker.sum.data();
   for (std::size_t y = 0; y < height; ++y) {
     Span span;
     for (std::uint32_t t = rows.begin[y]; t < rows.begin[y + 1]; ++t) {
@@ -747,7 +730,7 @@ CrtLook::RowRange CrtLook::renderChanges(const platform::Refresh& refresh, CrtTa
                    t == rows.begin[y], sum + at);
       }
     }
-    writeSpan(changes, target, y, span.first, span.end);
+    finishSpan(worker, target, y, span.first, span.end);
     written.add({y, y + 1});
   }
   return written.empty() ? RowRange{} : RowRange{written.first, written.end};

@@ -129,13 +129,19 @@ class CrtLook {
   CrtLook(std::shared_ptr<const Tables> tables, ThreadPool* pool, std::size_t members);
 
   struct Changes;
-  void writeSpan(Changes& changes, CrtTarget target, std::size_t y, std::size_t x0, std::size_t x1);
+  // The mode's resampling, for a refresh whose indices, colours and glow are worked out.
+  struct ModeTables {
+    const Columns& columns;
+    const Rows& rows;
+  };
+  ModeTables prepare(const platform::Refresh& refresh);
+  // Columns [x0, x1) of output row y from the light of its lines in worker.sum.
+  void finishSpan(Worker& worker, CrtTarget target, std::size_t y, std::size_t x0, std::size_t x1);
   void renderRows(Worker& worker, const Columns& columns, const Rows& rows, CrtTarget target,
                   std::size_t firstRow, std::size_t endRow);
   const float* line(Worker& worker, const Columns& columns, std::size_t sourceRow);
   const float* glowRow(Worker& worker, std::size_t row);
   void prepareGlow();
-  void lightPalette(const platform::Palette& palette);
 
   ImageSize size_;
   std::shared_ptr<const Tables> tables_;
@@ -146,8 +152,7 @@ class CrtLook {
 
   // Per refresh.
   IndexedImage indexed_;
-  std::vector<float> linear_;         // 256 x 3, the palette in linear light
-  std::vector<float> lights_;         // the same, each colour four floats apart
+  std::vector<float> lights_;         // the palette in linear light, a colour four floats apart
   std::vector<float> glowCells_;      // the glow at a coarse grid: its rows x columns x 3
   std::unique_ptr<Changes> changes_;  // what renderChanges keeps
 };

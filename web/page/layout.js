@@ -29,8 +29,8 @@ export function setupLayout() {
   // that changed since are grown and put again.
   const previous = { at: 0, bytes: 0 };
   let canvasGrown = false;
-  // The program's scaler for the sizes below.
-  const scaler = { at: 0, key: '' };
+  // The program's scaler for a source and a box size.
+  const scaler = { at: 0, sizes: [0, 0, 0, 0] };
   let sourceWidth = 0, sourceHeight = 0;
   // A box smaller than the mode on either axis is drawn by the 2D canvas instead, from the
   // whole-factor upscale of the refresh, halved (each halving averages pairs exactly) until no
@@ -112,11 +112,11 @@ export function setupLayout() {
       if (grown.bytes !== bytes || previous.bytes !== kept.bytes) canvasGrown = false;
       reserve(grown, bytes);
       reserve(previous, kept.bytes);
-      const sizes = [sourceWidth, sourceHeight, width, height].join(' ');
-      if (scaler.key !== sizes) {
+      const sizes = scaler.sizes;
+      if (sizes[0] !== sourceWidth || sizes[1] !== sourceHeight || sizes[2] !== width || sizes[3] !== height) {
         if (scaler.at !== 0) program._intro_sharp_scaler_free(scaler.at);
         scaler.at = program._intro_sharp_scaler(sourceWidth, sourceHeight, width, height);
-        scaler.key = sizes;
+        scaler.sizes = [sourceWidth, sourceHeight, width, height];
       }
       let first = 0, end = height;
       if (canvasGrown) {
